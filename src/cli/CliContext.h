@@ -1,0 +1,16 @@
+// Options shared by every calibrix-cli command.
+#pragma once
+
+#include <string>
+
+namespace cbx::cli {
+
+struct CliContext {
+  std::string device;  // --device: hid, sim:PROFILE or vhid:HOST:PORT[,...]
+  int exitCode = 0;
+};
+
+// Exit codes beyond 0 (success) and 1 (failure).
+inline constexpr int kExitNoDevice = 3;
+
+}  // namespace cbx::cli
