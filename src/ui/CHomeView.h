@@ -1,0 +1,32 @@
+// The screen area: fifteen screens created once, exactly one shown at a time.
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <vector>
+
+#include "ui/screens/CControlAreaBaseDialog.h"
+
+namespace cbx::ui {
+
+class CDeviceHomeBase;
+
+class CHomeView : public QWidget {
+  Q_OBJECT
+ public:
+  CHomeView(ScreenContext& context, QWidget* parent);
+  // UM_SHOW_SCREEN: refreshes and shows the screen with this id, hides the others.
+  void ShowScreen(int screenId);
+  // UM_LENS_HOME, UM_MOUNT_HOME, UM_FLASH_HOME.
+  void HomeMessage(std::uint32_t message, bool updateAllowed, bool customAllowed);
+  int CurrentScreen() const { return current_; }
+  CControlAreaBaseDialog* Screen(int screenId) const;
+  // Told after every switch to the start screen (the title goes empty).
+  std::function<void()> onStartScreen;
+
+ private:
+  std::vector<CControlAreaBaseDialog*> screens_;
+  int current_ = -1;
+};
+
+}  // namespace cbx::ui
