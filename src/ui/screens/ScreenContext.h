@@ -5,9 +5,11 @@
 #include <functional>
 
 #include "app/TextResources.h"
+#include "dock/DockDevice.h"
 #include "lens/LensSettingsModel.h"
 #include "session/SessionController.h"
 #include "update/AppState.h"
+#include "update/SessionUi.h"
 
 namespace cbx::ui {
 
@@ -16,7 +18,12 @@ struct ScreenContext {
   const TextTable& texts;
   session::SessionController& controller;
   lens::LensSettingsModel& model;
+  lens::SettingsController& settings;
+  dock::DockDevice& dock;
+  SessionUi& ui;
   std::function<void(int screen)> showScreen;
+  // The unsaved-change question of the customisation screen shown; true when it may be left.
+  std::function<bool()> leaveShownScreen = [] { return true; };
 };
 
 }  // namespace cbx::ui
