@@ -20,8 +20,11 @@ bool AllowedFile(const std::string& relative) {
   const std::string data = "appdata/ORVANE/ORVANE Calibrix/";
   if (relative.rfind(data, 0) != 0) return false;
   const std::string rest = relative.substr(data.size());
-  return rest == kLensHistoryFileName || rest == kDockHistoryFileName || rest.rfind("Temp/", 0) == 0 ||
-         rest.rfind("LensDatabase/", 0) == 0;
+  // A history file that did not load completely is kept as it was beside itself.
+  for (const std::string history : {kLensHistoryFileName, kDockHistoryFileName}) {
+    if (rest == history || rest.rfind(history + ".damaged-", 0) == 0) return true;
+  }
+  return rest.rfind("Temp/", 0) == 0 || rest.rfind("LensDatabase/", 0) == 0;
 }
 
 void CheckNoStrayFiles(const std::string& root) {

@@ -17,6 +17,7 @@ constexpr std::pair<int, std::string_view> kFunctionNames[] = {
     {6, "SaveLensUpdateInfoData"},
     {7, "LoadImageFile"},
     {8, "SaveImageFile"},
+    {9, "LoadDockHistory"},
     {10, "DockFWUpdate"},
     {11, "DockFWUpdateThread"},
     {20, "LensFWUpdate"},
@@ -52,7 +53,7 @@ constexpr std::pair<int, std::string_view> kFunctionNames[] = {
 };
 
 // Indexed by error number; 0 is unused.
-constexpr std::array<std::string_view, 41> kErrorTexts{
+constexpr std::array<std::string_view, 42> kErrorTexts{
     "",
     "Cannot Read DOCK FW Ver.",
     "Cannot Check DOCK Update",
@@ -94,6 +95,7 @@ constexpr std::array<std::string_view, 41> kErrorTexts{
     "Data Out of Range",
     "Failed to Get MF Data",
     "Failed to Get AFFUNC Data",
+    "Damaged History File Kept",
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "app/DurableFile.h"
 #include "app/FileBytes.h"
 #include "app/Utf.h"
 
@@ -180,24 +181,9 @@ bool WriteIniValue(std::string_view section, std::string_view key, std::string_v
 
   const fs::path target(path);
   if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
-  const std::string temp = path + ".tmp" + std::to_string(::getpid());
-  {
-    std::ofstream outFile(temp, std::ios::binary | std::ios::trunc);
-    if (!outFile) return false;
-    outFile.write(out.data(), static_cast<std::streamsize>(out.size()));
-    outFile.flush();
-    if (!outFile) {
-      outFile.close();
-      fs::remove(temp, ec);
-      return false;
-    }
-  }
-  fs::rename(temp, target, ec);
-  if (ec) {
-    fs::remove(temp, ec);
-    return false;
-  }
-  return true;
+  // Written beside, flushed to the disk and renamed over: a full disk or a crash keeps the
+  // user's own lines.
+  return WriteFileDurably(path, out);
 }
 
 }  // namespace cbx

@@ -1,10 +1,13 @@
 #include "cli/HistoryCommands.h"
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <iostream>
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "cli/HistoryNotice.h"
 #include "cli/RecordJson.h"
 #include "cli/TerminalUi.h"
 #include "records/HistoryTransfer.h"
@@ -38,6 +41,7 @@ int WithRun(const std::function<int(AppState&, records::RunLifecycle&)>& command
               << "; close it and try again\n";
     return kExitBusy;
   }
+  PrintIncompleteHistories(run, std::cerr);
   const int code = command(state, run);
   run.Finish();
   return code;
@@ -63,7 +67,31 @@ int RunList(const HistoryArgs& args) {
   });
 }
 
+// An export never replaces what is at the chosen path unless the user says so: on a
+// terminal we ask, otherwise only --yes does.
+bool MayWriteExport(const HistoryArgs& args) {
+  std::error_code ec;
+  const auto status = std::filesystem::symlink_status(args.file, ec);
+  if (!std::filesystem::exists(status)) return true;
+  if (std::filesystem::is_directory(status)) {
+    std::cerr << "calibrix-cli: " << args.file << " is a folder; name a file to export to\n";
+    return false;
+  }
+  if (args.yes) return true;
+  if (!::isatty(STDIN_FILENO)) {
+    std::cerr << "calibrix-cli: " << args.file << " exists; add --yes to replace it\n";
+    return false;
+  }
+  std::cerr << args.file << " exists. Replace it? [y/N] " << std::flush;
+  std::string reply;
+  std::getline(std::cin, reply);
+  if (reply == "y" || reply == "Y" || reply == "yes") return true;
+  std::cerr << "calibrix-cli: export cancelled\n";
+  return false;
+}
+
 int RunTransfer(const HistoryArgs& args, bool exporting) {
+  if (exporting && !MayWriteExport(args)) return 1;
   return WithRun([&args, exporting](AppState& state, records::RunLifecycle& run) {
     TerminalUi ui(run.Texts(), args.yes);
     ui.SetHistoryFile(std::filesystem::absolute(args.file).string());
@@ -95,6 +123,7 @@ void AddHistoryCommands(CLI::App& app, CliContext& context) {
   auto exportArgs = std::make_shared<HistoryArgs>();
   auto* exportCommand = history->add_subcommand("export", "Write the history to a .hist archive");
   exportCommand->add_option("FILE", exportArgs->file, "Archive to write")->required();
+  exportCommand->add_flag("--yes", exportArgs->yes, "Replace an existing FILE without asking");
   exportCommand->callback([exportArgs, &context] { context.exitCode = RunTransfer(*exportArgs, true); });
 
   auto importArgs = std::make_shared<HistoryArgs>();

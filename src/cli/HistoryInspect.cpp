@@ -8,6 +8,7 @@
 
 #include "cli/RecordJson.h"
 #include "records/HistoryFiles.h"
+#include "records/HistoryReader.h"
 
 namespace cbx::cli {
 
@@ -33,15 +34,21 @@ void AddHistoryInspectCommand(CLI::App& inspect) {
       throw CLI::RuntimeError(2);
     }
     std::string error;
-    const auto records = records::ReadLensHistoryFile(args->file, &error);
+    records::HistoryStop stop;
+    const auto records = records::ReadLensHistoryFile(args->file, &error, &stop);
     nlohmann::ordered_json out;
     out["records"] = nlohmann::ordered_json::array();
     for (const auto& record : records) out["records"].push_back(ToJson(record));
-    // A file that ends in the middle of an entry still shows the entries before it.
+    // A cut or damaged file still shows the entries a load keeps, and where reading stopped.
+    std::string where;
     if (!error.empty()) out["error"] = error;
+    if (stop.entry != 0) {
+      out["errorOffset"] = stop.offset;
+      where = " (at byte " + std::to_string(stop.offset) + ")";
+    }
     std::cout << (args->json ? out.dump() : out.dump(2)) << "\n";
     if (!error.empty()) {
-      std::cerr << "calibrix-cli: " << error << "\n";
+      std::cerr << "calibrix-cli: " << error << where << "\n";
       throw CLI::RuntimeError(1);
     }
   });

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/DeviceConnection.h"
+#include "cli/HistoryNotice.h"
 #include "cli/RecordJson.h"
 #include "cli/TerminalUi.h"
 #include "dock/DeviceIdentity.h"
@@ -102,6 +103,7 @@ class CliSession {
                 << "; close it and try again\n";
       return kExitBusy;
     }
+    PrintIncompleteHistories(run_.Lifecycle(), std::cerr);
     Configure();
     const int code = Pump();
     run_.Finish();

@@ -1,10 +1,19 @@
 #include "records/FolderOps.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "app/EnsureFolder.h"
 #include "app/Folders.h"
@@ -15,17 +24,93 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void DeleteChildren(const fs::path& folder) {
-  std::error_code ec;
-  std::vector<fs::path> children;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) children.push_back(it->path());
-  for (const auto& child : children) {
-    if (fs::is_directory(fs::symlink_status(child, ec))) {
-      DeleteFolderTree(child.string());
-    } else {
-      fs::remove(child, ec);
-    }
+// ---- removing trees ----
+// Trees are removed relative to open folders, one open at a time, so neither their depth nor
+// the length of their paths limits what can be removed, and no link inside is ever followed.
+
+constexpr int kFolderOpenFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+
+struct FolderLevel {
+  std::vector<std::string> names;  // its entries as listed when it was entered
+  std::size_t next = 0;            // the next of them to remove
+  dev_t device = 0;
+  ino_t inode = 0;
+};
+
+// Lists the folder open as `fd`, which stays open.
+bool ListFolder(int fd, FolderLevel& level) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return false;
+  level.device = info.st_dev;
+  level.inode = info.st_ino;
+  const int listing = ::dup(fd);  // the folder stream takes over its descriptor
+  if (listing < 0) return false;
+  DIR* folder = ::fdopendir(listing);
+  if (folder == nullptr) {
+    ::close(listing);
+    return false;
   }
+  while (const dirent* entry = ::readdir(folder)) {
+    const std::string_view name(entry->d_name);
+    if (name != "." && name != "..") level.names.emplace_back(name);
+  }
+  ::closedir(folder);
+  return true;
+}
+
+// The folder above the one open as `fd`, when it is still the folder `expected` was listed
+// from; -1 when the tree was moved meanwhile.
+int OpenParent(int fd, const FolderLevel& expected) {
+  const int parent = ::openat(fd, "..", kFolderOpenFlags);
+  struct stat info {};
+  if (parent >= 0 && ::fstat(parent, &info) == 0 && info.st_dev == expected.device &&
+      info.st_ino == expected.inode) {
+    return parent;
+  }
+  if (parent >= 0) ::close(parent);
+  return -1;
+}
+
+// Removes a file, a link (never what it points to) or a folder that could not be entered
+// (it goes only when empty).
+void RemoveEntry(int fd, const std::string& name) {
+  if (::unlinkat(fd, name.c_str(), 0) != 0) ::unlinkat(fd, name.c_str(), AT_REMOVEDIR);
+}
+
+// Removes everything inside the folder open as `fd`, which it closes, going on past entries
+// that cannot be removed. Each folder is entered, emptied and left through "..", so only one
+// descriptor is open at any depth.
+void RemoveContents(int fd) {
+  std::vector<FolderLevel> levels(1);
+  if (!ListFolder(fd, levels.back())) {
+    ::close(fd);
+    return;
+  }
+  for (;;) {
+    FolderLevel& level = levels.back();
+    if (level.next < level.names.size()) {
+      const std::string& name = level.names[level.next++];
+      const int child = ::openat(fd, name.c_str(), kFolderOpenFlags | O_NOFOLLOW);
+      FolderLevel inner;
+      if (child >= 0 && ListFolder(child, inner)) {
+        ::close(std::exchange(fd, child));
+        levels.push_back(std::move(inner));
+        continue;
+      }
+      if (child >= 0) ::close(child);
+      RemoveEntry(fd, name);
+      continue;
+    }
+    if (levels.size() == 1) break;
+    const int parent = OpenParent(fd, levels[levels.size() - 2]);
+    ::close(fd);
+    levels.pop_back();
+    if (parent < 0) return;  // stop rather than remove anything elsewhere
+    fd = parent;
+    const FolderLevel& up = levels.back();
+    ::unlinkat(fd, up.names[up.next - 1].c_str(), AT_REMOVEDIR);
+  }
+  ::close(fd);
 }
 
 // Copies `from` (file or folder) to exactly `to`, merging into and replacing what is there.
@@ -68,12 +153,21 @@ bool DeleteFolderTree(const std::string& folder) {
   std::string path = folder;
   while (path.size() > 1 && (path.back() == '/' || path.back() == '\\')) path.pop_back();
   if (path.empty()) return false;
-  DeleteChildren(path);
-  std::error_code ec;
-  return fs::remove(path, ec) && !ec;
+  const int fd = ::open(path.c_str(), kFolderOpenFlags | O_NOFOLLOW);
+  if (fd >= 0) {
+    RemoveContents(fd);
+  } else if (errno == ELOOP || errno == ENOTDIR) {
+    // A link (or a file) in the folder's place goes itself; what a link points to stays.
+    return ::unlink(path.c_str()) == 0;
+  }
+  return ::rmdir(path.c_str()) == 0;
 }
 
-void EmptyFolder(const std::string& folder) { DeleteChildren(folder); }
+// The folder itself is the caller's: when it is a link, the folder it points to is emptied.
+void EmptyFolder(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), kFolderOpenFlags);
+  if (fd >= 0) RemoveContents(fd);
+}
 
 int CopyFolder(const std::string& from, const std::string& to) {
   std::error_code ec;

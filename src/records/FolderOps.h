@@ -10,9 +10,11 @@
 namespace cbx::records {
 
 // Deletes a folder with everything in it, going on past entries that cannot be deleted;
-// the result is that of removing the folder itself.
+// the result is that of removing the folder itself. Any depth of tree goes, however long its
+// paths; links inside are removed, never followed, and a link given as the folder is removed
+// itself.
 bool DeleteFolderTree(const std::string& folder);
-// Deletes everything inside a folder and keeps the folder.
+// Deletes everything inside a folder, as DeleteFolderTree does, and keeps the folder.
 void EmptyFolder(const std::string& folder);
 // Silent recursive copy or move of a file or folder, replacing what is there. When the
 // target is an existing folder the item goes inside it, otherwise it takes the target's

@@ -11,12 +11,15 @@
 #include <cstdio>
 #include <memory>
 
+#include "app/DurableFile.h"
+
 namespace cbx::records {
 namespace {
 
 constexpr char kPassPhrase[] = "HrTavelQsU_Lnx";
 constexpr std::size_t kKeyBytes = 16;
 constexpr std::size_t kChunkBytes = 64 * 1024;
+constexpr mode_t kPermissionBits = 0777;
 
 // RC4 lives in OpenSSL's legacy provider. A context of our own keeps that provider out of the
 // process-wide default that the download code shares. Created once and kept for the whole run.
@@ -91,22 +94,9 @@ class Fd {
   int fd_;
 };
 
-bool WriteAll(int fd, const std::uint8_t* bytes, std::size_t size) {
-  while (size > 0) {
-    const ssize_t written = ::write(fd, bytes, size);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes += written;
-    size -= static_cast<std::size_t>(written);
-  }
-  return true;
-}
-
-// Streams source through the history cipher into a fresh file beside target, then renames it
-// onto target, so target is either complete or untouched.
-bool TransformFileTo(const std::string& source, const std::string& target) {
+// Streams source through the history cipher into `scratch` beside target, flushes it to the
+// disk and renames it onto target, so target is either complete or untouched.
+bool TransformFileTo(const std::string& source, const std::string& target, const std::string& scratch) {
   Rc4Stream rc4;
   if (!rc4.Init(HistoryKey())) return false;
 
@@ -114,12 +104,9 @@ bool TransformFileTo(const std::string& source, const std::string& target) {
   struct stat sourceInfo {};
   if (in.get() < 0 || ::fstat(in.get(), &sourceInfo) != 0 || !S_ISREG(sourceInfo.st_mode)) return false;
 
-  std::string scratch = target + ".XXXXXX";
-  Fd out(::mkstemp(scratch.data()));
-  if (out.get() < 0) return false;
-  bool ok = ::fchmod(out.get(), sourceInfo.st_mode & 0777) == 0;
-
+  DurableFile out(target, scratch);
   std::vector<std::uint8_t> buffer(kChunkBytes);
+  bool ok = !out.Failed();
   while (ok) {
     const ssize_t got = ::read(in.get(), buffer.data(), buffer.size());
     if (got < 0 && errno == EINTR) continue;
@@ -128,10 +115,31 @@ bool TransformFileTo(const std::string& source, const std::string& target) {
       break;
     }
     const auto size = static_cast<std::size_t>(got);
-    ok = rc4.Apply(buffer.data(), size) && WriteAll(out.get(), buffer.data(), size);
+    ok = rc4.Apply(buffer.data(), size) && out.Write(buffer.data(), size);
   }
-  ok = out.Close() && ok;
-  ok = ok && std::rename(scratch.c_str(), target.c_str()) == 0;
+  if (!ok) {
+    out.Abandon();
+    return false;
+  }
+  return out.Commit();
+}
+
+// A scratch name of its own beside target, so two files never share one; it gets the
+// source's permissions, which the new file keeps.
+std::string ScratchBeside(const std::string& source, const std::string& target) {
+  struct stat sourceInfo {};
+  if (::stat(source.c_str(), &sourceInfo) != 0) return {};
+  std::string scratch = target + ".XXXXXX";
+  Fd reserved(::mkstemp(scratch.data()));
+  if (reserved.get() < 0) return {};
+  ::fchmod(reserved.get(), sourceInfo.st_mode & kPermissionBits);
+  return scratch;
+}
+
+bool TransformFileTo(const std::string& source, const std::string& target) {
+  const std::string scratch = ScratchBeside(source, target);
+  if (scratch.empty()) return false;
+  const bool ok = TransformFileTo(source, target, scratch);
   if (!ok) ::unlink(scratch.c_str());
   return ok;
 }
@@ -165,9 +173,19 @@ bool EncipherFile(const std::string& path) {
   }
 }
 
-bool DecipherToTemp(const std::string& path) {
+bool DecipherToTemp(const std::string& path) { return DecipherTo(path, path + ".tmp"); }
+
+bool DecipherTo(const std::string& path, const std::string& target) {
   try {
-    return TransformFileTo(path, path + ".tmp");
+    return TransformFileTo(path, target);
+  } catch (...) {  // out of memory: nothing was replaced
+    return false;
+  }
+}
+
+bool EncipherTo(const std::string& path, const std::string& target, const std::string& scratch) {
+  try {
+    return TransformFileTo(path, target, scratch);
   } catch (...) {  // out of memory: nothing was replaced
     return false;
   }

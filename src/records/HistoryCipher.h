@@ -23,5 +23,11 @@ bool EncipherFile(const std::string& path);
 // Writes the decipherment of the file to path + ".tmp" (created or replaced). True only when
 // that file has been written completely; on failure no partial ".tmp" file is left behind.
 bool DecipherToTemp(const std::string& path);
+// The decipherment of the file as `target`, under the same rule.
+bool DecipherTo(const std::string& path, const std::string& target);
+
+// The encipherment of `path` as `target`, written as `scratch` (beside target) first and
+// renamed over target only when complete and on the disk; target is untouched otherwise.
+bool EncipherTo(const std::string& path, const std::string& target, const std::string& scratch);
 
 }  // namespace cbx::records

@@ -40,11 +40,31 @@ std::string RebaseDataPath(const std::string& storedPath);
 std::string HistoryCacheFileName(const std::string& tempFolder);
 std::string ImageCacheFileName(const std::string& tempFolder);
 
+struct HistoryStop;
+
+// How a history file loaded. One that did not load completely (a damaged or cut entry, a
+// picture that could not be written back) is kept as it was beside itself as
+// "<file>.damaged-YYYYMMDD-HHMMSS" (local time; "-2", "-3" when taken) until the user deletes
+// it, so the save at the end of the run loses nothing. When even that fails, the file is
+// protected. Either way it is reported once (ErrNo. 541 or 941) and the run goes on with what
+// was readable.
+struct HistoryLoadResult {
+  std::string path;       // the history file
+  bool complete = true;   // read to its clean end, or there was no file
+  std::string reason;     // where and why reading stopped: "entry 2: record cut short"
+  std::string keptPath;   // the file as it was; empty when it could not be kept (protected)
+};
+
 // Replaces the lens history with the file's content and writes every stored picture back to
 // its file below the LensDatabase folder. Without a file the history stays as it is.
-void LoadLensUpdateInfoData(update::LensHistory& history, const HistoryLocations& where);
-// Writes the lens history and its pictures; the old file is replaced only by a complete one.
-void SaveLensUpdateInfoData(const update::LensHistory& history, const HistoryLocations& where);
+HistoryLoadResult LoadLensUpdateInfoData(update::LensHistory& history, const HistoryLocations& where);
+// Writes the lens history and its pictures; the old file is replaced only by a complete one
+// that is on the disk. False when the file was left as it was.
+bool SaveLensUpdateInfoData(const update::LensHistory& history, const HistoryLocations& where);
+
+// Saves the dock history, then the lens history, as one: both new files are complete on the
+// disk before either replaces its old file. False when either was left as it was.
+bool SaveHistories(const update::LensHistory& lenses, const update::DockHistory& docks, const HistoryLocations& where);
 
 // Reads the next `byteCount` bytes of `historyFile` and writes them to `picturePath` (an
 // existing picture is replaced through an image cache file). A count of 0 writes nothing.
@@ -53,15 +73,23 @@ bool LoadImageFile(std::FILE* historyFile, const std::string& picturePath, std::
 // Appends the whole picture file to `historyFile`.
 bool SaveImageFile(std::FILE* historyFile, const std::string& picturePath);
 
-// Same as the lens history, without any report: a dock history is only a convenience.
-void LoadDockHistory(update::DockHistory& history, const HistoryLocations& where);
-void SaveDockHistory(const update::DockHistory& history, const HistoryLocations& where);
+// Same as the lens history; only a file that did not load completely is reported.
+HistoryLoadResult LoadDockHistory(update::DockHistory& history, const HistoryLocations& where);
+bool SaveDockHistory(const update::DockHistory& history, const HistoryLocations& where);
 
 // The records of a lens history file as stored (paths not moved, pictures skipped), for
-// looking into a file without touching anything. Stops where a load would stop; `error` then
-// says why and the records before that point are returned.
+// looking into a file without touching anything. Lists the entries a load keeps and stops
+// where a load stops; `error` then says why ("entry 2: record cut short") and `stop` also
+// where, and the records before that point are returned.
 std::vector<update::CLensUpdateInfoData> ReadLensHistoryFile(const std::string& path,
-                                                             std::string* error = nullptr);
+                                                             std::string* error = nullptr,
+                                                             HistoryStop* stop = nullptr);
+
+// A history file that did not load completely and could not be kept beside is protected:
+// saves of this run leave it alone, so the entries after the damage stay on disk. A complete
+// load (or an import that replaced the file) lifts the protection.
+void ProtectHistoryFile(const std::string& path, bool isProtected);
+bool IsHistoryFileProtected(const std::string& path);
 
 // Testing seam: called after each complete entry has been written and flushed to the new
 // file of a save, with the number of entries so far. Returning false fails the save as a

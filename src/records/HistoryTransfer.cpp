@@ -3,11 +3,13 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/DurableFile.h"
 #include "app/EnsureFolder.h"
 #include "app/Folders.h"
 #include "records/Archiver.h"
 #include "records/FolderOps.h"
 #include "records/HistoryCipher.h"
+#include "records/TransferJournal.h"
 
 namespace cbx::records {
 
@@ -15,8 +17,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kDockFile = "DockHistory.dat";
-constexpr const char* kLensFile = "LensHistory.dat";
+constexpr const char* kHistoryNames[] = {kDockHistoryFileName, kLensHistoryFileName};
+constexpr const char* kDecipheredSuffix = ".tmp";
+constexpr const char* kPlainArchiveName = "CBXExport.zip";
+constexpr const char* kPartialSuffix = ".partial";
 
 bool IsFile(const std::string& path) {
   std::error_code ec;
@@ -28,16 +32,13 @@ bool IsFolder(const std::string& path) {
   return fs::is_directory(path, ec);
 }
 
-void Remove(const std::string& path) {
+bool Exists(const std::string& path) {
   std::error_code ec;
-  fs::remove(path, ec);
+  return fs::exists(fs::symlink_status(path, ec));
 }
 
-bool Rename(const std::string& from, const std::string& to) {
-  std::error_code ec;
-  fs::rename(from, to, ec);
-  return !ec;
-}
+std::string InData(const HistoryLocations& l, const std::string& name) { return JoinPath(l.dataFolder, name); }
+std::string Staging(const HistoryLocations& l) { return InData(l, kImportStagingFolderName); }
 
 // The device link stays closed for the whole command, whatever its outcome.
 class LinkSuspension {
@@ -61,59 +62,123 @@ class LinkSuspension {
   TransferContext& context_;
 };
 
+// A working file of the command that goes whatever the outcome.
+class ScratchFile {
+ public:
+  explicit ScratchFile(std::string path) : path_(std::move(path)) {}
+  ~ScratchFile() { RemoveFile(path_); }
+  ScratchFile(const ScratchFile&) = delete;
+  ScratchFile& operator=(const ScratchFile&) = delete;
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// ---- export ----
+
+// The archive is made in the program's own temporary folder and reaches the chosen name
+// only complete, enciphered and on the disk; an earlier file of that name stays until then.
+bool WriteArchive(const HistoryLocations& l, const std::string& archive) {
+  if (!EnsureFolder(l.tempFolder)) return false;
+  const ScratchFile plain(JoinPath(l.tempFolder, kPlainArchiveName));
+  RemoveFile(plain.Path());
+  for (const char* name : kHistoryNames) CopyFolder(InData(l, name), l.lensDatabase);
+  const std::string command = ExportCommand(plain.Path(), l.lensDatabase);
+  const bool archived = !command.empty() && Archiver().Run(command).code == 0;
+  for (const char* name : kHistoryNames) RemoveFile(JoinPath(l.lensDatabase, name));
+  if (!archived) return false;
+
+  TransferJournal journal;
+  journal.operation = TransferJournal::Operation::kExport;
+  journal.phase = TransferJournal::Phase::kWriting;
+  journal.partial = archive + kPartialSuffix;
+  if (!WriteTransferJournal(l, journal)) return false;
+  const bool placed = EncipherTo(plain.Path(), archive, journal.partial);
+  if (!placed) RemoveFile(journal.partial);
+  RemoveTransferJournal(l);
+  return placed;
+}
+
+// ---- import ----
+
+// The archive's content, complete and with both history files on the disk, in the staging
+// folder; nothing of the data folder has changed yet.
+bool ExtractToStaging(const HistoryLocations& l, const std::string& deciphered, int& failureMessage) {
+  const std::string staging = Staging(l);
+  if (Exists(staging)) DeleteFolderTree(staging);
+  const std::string command = ImportCommand(deciphered, staging);
+  if (command.empty() || Archiver().Run(command).code != 0) {
+    failureMessage = kMessageImportUnreadable;
+    return false;
+  }
+  failureMessage = kMessageImportIncomplete;
+  if (!IsImportComplete(staging)) return false;
+  for (const char* name : kHistoryNames) {
+    if (!SyncFile(JoinPath(staging, name))) return false;
+  }
+  return SyncFolder(staging);
+}
+
+// Sets the old files aside and puts the new ones in their place. Each step is a rename, and
+// the journal says how far it got, so a crash anywhere is undone by the next start.
+bool PlaceImport(const HistoryLocations& l, const TransferJournal& journal) {
+  for (const char* name : kHistoryNames) {
+    const std::string file = InData(l, name);
+    if (Exists(file) && !RenameDurably(file, file + kBackupSuffix)) return false;
+  }
+  if (journal.hadMirror && !RenameDurably(l.lensDatabase, InData(l, kImportBackupFolderName))) return false;
+  const std::string staging = Staging(l);
+  for (const char* name : kHistoryNames) {
+    if (!RenameDurably(JoinPath(staging, name), InData(l, name))) return false;
+  }
+  return RenameDurably(staging, l.lensDatabase);
+}
+
+// From a complete staging folder to the new history in place; false leaves the old one.
+bool CommitImport(const HistoryLocations& l) {
+  TransferJournal journal;
+  journal.hadLensHistory = Exists(InData(l, kLensHistoryFileName));
+  journal.hadDockHistory = Exists(InData(l, kDockHistoryFileName));
+  journal.hadMirror = Exists(l.lensDatabase);
+  if (!WriteTransferJournal(l, journal)) return false;
+  bool committed = PlaceImport(l, journal);
+  if (committed) {
+    journal.phase = TransferJournal::Phase::kPlaced;
+    committed = WriteTransferJournal(l, journal);
+  }
+  if (committed) {
+    RollForwardImport(l);
+  } else {
+    RollBackImport(l, journal);
+  }
+  RemoveTransferJournal(l);
+  return committed;
+}
+
+void ReloadHistories(TransferContext& context) {
+  const HistoryLocations& l = context.locations;
+  context.state.lensHistory.Clear();
+  LoadDockHistory(context.state.dockHistory, l);
+  LoadLensUpdateInfoData(context.state.lensHistory, l);
+  context.state.shownDevice.serialNumber.clear();  // matches no device any more
+  context.ui.HistoryImported();
+}
+
 }  // namespace
 
 std::string ImportBackupFolder(const HistoryLocations& locations) {
-  return JoinPath(locations.dataFolder, "LensDatabase_org");
+  return InData(locations, kImportBackupFolderName);
 }
 
 bool CanExport(const HistoryLocations& l) {
-  return IsFolder(l.lensDatabase) && IsFile(JoinPath(l.dataFolder, kDockFile)) &&
-         IsFile(JoinPath(l.dataFolder, kLensFile));
+  return IsFolder(l.lensDatabase) && IsFile(InData(l, kDockHistoryFileName)) &&
+         IsFile(InData(l, kLensHistoryFileName));
 }
 
-bool IsImportComplete(const HistoryLocations& l) {
-  return IsFolder(l.lensDatabase) && IsFile(JoinPath(l.lensDatabase, kDockFile)) &&
-         IsFile(JoinPath(l.lensDatabase, kLensFile));
-}
-
-void BackupForImport(const HistoryLocations& l) {
-  for (const char* name : {kDockFile, kLensFile}) {
-    const std::string file = JoinPath(l.dataFolder, name);
-    if (IsFile(file)) Rename(file, file + ".org");
-  }
-  // A backup folder left by an interrupted import holds only an old run's mirror.
-  const std::string backup = ImportBackupFolder(l);
-  if (IsFolder(backup)) DeleteFolderTree(backup);
-  // Moving the mirror aside takes no time and no space, and cannot stop half-way and then
-  // empty a mirror whose copy is incomplete; copying is for a mirror on another file system.
-  if (Rename(l.lensDatabase, backup)) {
-    EnsureFolder(l.lensDatabase);
-    return;
-  }
-  CopyFolder(l.lensDatabase, backup);
-  EmptyFolder(l.lensDatabase);
-}
-
-void RestoreAfterFailedImport(const HistoryLocations& l) {
-  const std::string backup = ImportBackupFolder(l);
-  // Whatever a failed extraction left goes, so the mirror is exactly as before.
-  EmptyFolder(l.lensDatabase);
-  MoveSubfolders(backup, l.lensDatabase);
-  DeleteFolderTree(backup);
-  for (const char* name : {kDockFile, kLensFile}) {
-    const std::string file = JoinPath(l.dataFolder, name);
-    if (IsFile(file + ".org")) Rename(file + ".org", file);
-  }
-}
-
-void FinishImport(const HistoryLocations& l) {
-  const std::string backup = ImportBackupFolder(l);
-  if (IsFolder(backup)) DeleteFolderTree(backup);
-  for (const char* name : {kDockFile, kLensFile}) {
-    Remove(JoinPath(l.dataFolder, name) + ".org");
-    MoveItem(JoinPath(l.lensDatabase, name), JoinPath(l.dataFolder, name));
-  }
+bool IsImportComplete(const std::string& extracted) {
+  return IsFolder(extracted) && IsFile(JoinPath(extracted, kDockHistoryFileName)) &&
+         IsFile(JoinPath(extracted, kLensHistoryFileName));
 }
 
 TransferOutcome ExportHistory(TransferContext& context) {
@@ -121,22 +186,13 @@ TransferOutcome ExportHistory(TransferContext& context) {
   LinkSuspension suspended(context);
   const std::optional<std::string> chosen = context.ui.ChooseHistoryFile(true);
   if (!chosen) return TransferOutcome::kCancelled;
-  const std::string& archive = *chosen;
 
-  SaveDockHistory(context.state.dockHistory, l);
-  SaveLensUpdateInfoData(context.state.lensHistory, l);
-  if (!CanExport(l)) {
-    context.ui.AskMessage(kMessageExportFailed);
-    return TransferOutcome::kFailed;
-  }
-  for (const char* name : {kDockFile, kLensFile}) CopyFolder(JoinPath(l.dataFolder, name), l.lensDatabase);
-  Remove(archive);
-  const std::string command = ExportCommand(archive, l.lensDatabase);
-  const bool archived = !command.empty() && Archiver().Run(command).code == 0;
-  for (const char* name : {kDockFile, kLensFile}) Remove(JoinPath(l.lensDatabase, name));
-  // An archive that could not be enciphered must not stay behind unprotected.
-  if (!archived || !EncipherFile(archive)) {
-    Remove(archive);
+  const bool nothingToExport = context.state.lensHistory.Size() == 0 && context.state.dockHistory.Records().empty();
+  // A history saved only in part would travel as if it were whole.
+  const bool saved = SaveHistories(context.state.lensHistory, context.state.dockHistory, l);
+  // A history without pictures has no mirror yet; the archive still carries its files.
+  if (!nothingToExport && saved) EnsureFolder(l.lensDatabase);
+  if (nothingToExport || !saved || !CanExport(l) || !WriteArchive(l, *chosen)) {
     context.ui.AskMessage(kMessageExportFailed);
     return TransferOutcome::kFailed;
   }
@@ -149,43 +205,21 @@ TransferOutcome ImportHistory(TransferContext& context) {
   if (context.ui.AskMessage(kMessageConfirmImport) != kResultYes) return TransferOutcome::kCancelled;
   const std::optional<std::string> chosen = context.ui.ChooseHistoryFile(false);
   if (!chosen) return TransferOutcome::kCancelled;
-  const std::string& archive = *chosen;
 
-  // A fresh command-line run has no mirror yet; the import needs one to extract into.
-  EnsureFolder(l.lensDatabase);
-  if (!DecipherToTemp(archive)) {
+  // The working copy lives in the program's own folder: the archive's may be read-only.
+  const ScratchFile deciphered(JoinPath(l.tempFolder, GetFileName(*chosen) + kDecipheredSuffix));
+  if (!EnsureFolder(l.tempFolder) || !DecipherTo(*chosen, deciphered.Path())) {
     context.ui.AskMessage(kMessageImportUnreadable);
     return TransferOutcome::kFailed;
   }
-  BackupForImport(l);
-  bool failed = !IsFolder(l.lensDatabase);
-  if (!failed) {
-    const std::string moved = JoinPath(l.lensDatabase, GetFileName(archive) + ".tmp");
-    failed = MoveItem(archive + ".tmp", moved) != 0;
-    if (!failed) {
-      const std::string command = ImportCommand(moved, l.lensDatabase);
-      const int code = command.empty() ? 1 : Archiver().Run(command).code;
-      Remove(moved);
-      if (code != 0) {
-        context.ui.AskMessage(kMessageImportUnreadable);
-        RestoreAfterFailedImport(l);
-        return TransferOutcome::kFailed;
-      }
-    }
-  }
-  Remove(archive + ".tmp");
-  if (failed || !IsImportComplete(l)) {
-    context.ui.AskMessage(kMessageImportIncomplete);
-    RestoreAfterFailedImport(l);
+  int failureMessage = kMessageImportIncomplete;
+  const bool extracted = ExtractToStaging(l, deciphered.Path(), failureMessage);
+  if (!extracted || !CommitImport(l)) {
+    if (Exists(Staging(l))) DeleteFolderTree(Staging(l));
+    context.ui.AskMessage(failureMessage);
     return TransferOutcome::kFailed;
   }
-  FinishImport(l);
-
-  context.state.lensHistory.Clear();
-  LoadDockHistory(context.state.dockHistory, l);
-  LoadLensUpdateInfoData(context.state.lensHistory, l);
-  context.state.shownDevice.serialNumber.clear();  // matches no device any more
-  context.ui.HistoryImported();
+  ReloadHistories(context);
   return TransferOutcome::kDone;
 }
 

@@ -29,12 +29,10 @@ enum class TransferOutcome { kDone, kCancelled, kFailed };
 TransferOutcome ExportHistory(TransferContext& context);
 TransferOutcome ImportHistory(TransferContext& context);
 
-// The file steps, exposed for tests.
+// Export: the two history files are in the data folder and the mirror exists.
 bool CanExport(const HistoryLocations& locations);
-bool IsImportComplete(const HistoryLocations& locations);
-void BackupForImport(const HistoryLocations& locations);
-void RestoreAfterFailedImport(const HistoryLocations& locations);
-void FinishImport(const HistoryLocations& locations);
+// Import: the extracted folder holds both history files.
+bool IsImportComplete(const std::string& extractedFolder);
 std::string ImportBackupFolder(const HistoryLocations& locations);  // D/LensDatabase_org
 
 }  // namespace cbx::records

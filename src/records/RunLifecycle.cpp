@@ -4,6 +4,7 @@
 #include "app/Language.h"
 #include "app/Log.h"
 #include "app/ProgramVersion.h"
+#include "records/TransferJournal.h"
 
 namespace cbx::records {
 
@@ -23,15 +24,19 @@ RunLifecycle::StartResult RunLifecycle::Start(AppState& state) {
   state.emcTestEnabled = config_.emcTestEnabled;
   Log::Instance().Configure(config_.logEnabled, JoinPath(locations_.dataFolder, kLogFileName));
   WriteLogLine("---------- Start ORVANE Calibrix  Ver." + GetProgramVersion(false) + " ----------");
-  LoadDockHistory(state.dockHistory, locations_);
-  LoadLensUpdateInfoData(state.lensHistory, locations_);
+  // An import or export a crash cut short is put right before anything reads the histories.
+  recovery_ = RecoverInterruptedTransfer(locations_);
+  incomplete_.clear();
+  for (HistoryLoadResult loaded : {LoadDockHistory(state.dockHistory, locations_),
+                                   LoadLensUpdateInfoData(state.lensHistory, locations_)}) {
+    if (!loaded.complete) incomplete_.push_back(std::move(loaded));
+  }
   return StartResult::kStarted;
 }
 
 void RunLifecycle::Finish() {
   if (state_ == nullptr) return;
-  SaveDockHistory(state_->dockHistory, locations_);
-  SaveLensUpdateInfoData(state_->lensHistory, locations_);
+  SaveHistories(state_->lensHistory, state_->dockHistory, locations_);
   RemoveRunFolders(locations_.lensDatabase, locations_.tempFolder, documentCopies_);
   WriteLogLine("---------- End ORVANE Calibrix\n\n");
   Log::Instance().Configure(false, "");

@@ -4,12 +4,14 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "app/Configuration.h"
 #include "app/InstanceLock.h"
 #include "app/TextResources.h"
 #include "records/FolderOps.h"
 #include "records/HistoryFiles.h"
+#include "records/TransferJournal.h"
 #include "update/AppState.h"
 
 namespace cbx::records {
@@ -31,10 +33,16 @@ class RunLifecycle {
   // document copies, writes the end line and lets the next instance in.
   void Finish();
 
+  // The history files of this start that did not load completely, each with where the file
+  // as it was is kept; the front end tells the user once.
+  const std::vector<HistoryLoadResult>& IncompleteHistories() const { return incomplete_; }
+
   const AppConfig& Config() const { return config_; }
   const TextTable& Texts() const { return texts_; }
   const HistoryLocations& Locations() const { return locations_; }
   DocumentCopyMap& DocumentCopies() { return documentCopies_; }
+  // What the start found of an interrupted import or export and put right.
+  Recovery StartRecovery() const { return recovery_; }
 
  private:
   HistoryLocations locations_;
@@ -43,6 +51,8 @@ class RunLifecycle {
   TextTable texts_;
   AppState* state_ = nullptr;
   DocumentCopyMap documentCopies_;
+  std::vector<HistoryLoadResult> incomplete_;
+  Recovery recovery_ = Recovery::kNothing;
 };
 
 }  // namespace cbx::records

@@ -9,6 +9,7 @@
 #include <QLayout>
 #include <QLocale>
 #include <QMenuBar>
+#include <QStringList>
 #include <QUrl>
 
 #include "app/Folders.h"
@@ -29,6 +30,10 @@ namespace cbx::ui {
 
 namespace {
 constexpr const char* kManualName = "User Manual.pdf";
+constexpr int kKindInformation = 2;
+// Texts naming where a history file that could not be read completely is now (as "%s").
+constexpr int kTextHistoryKept = 3320;
+constexpr int kTextHistoryLeftAsItWas = 3321;
 }
 
 CMainFrame::CMainFrame(session::SessionRun& run, QtSessionUi& ui) : run_(run), ui_(ui) {
@@ -158,9 +163,24 @@ void CMainFrame::closeEvent(QCloseEvent* e) {
   QMainWindow::closeEvent(e);
 }
 
+void CMainFrame::TellIncompleteHistories() {
+  if (incompleteHistoriesTold_) return;
+  incompleteHistoriesTold_ = true;
+  QStringList paragraphs;
+  for (const records::HistoryLoadResult& loaded : run_.Lifecycle().IncompleteHistories()) {
+    const bool kept = !loaded.keptPath.empty();
+    const QString path = QString::fromStdString(kept ? loaded.keptPath : loaded.path);
+    const int textId = kept ? kTextHistoryKept : kTextHistoryLeftAsItWas;
+    paragraphs << Text(run_.Texts(), textId).replace(QStringLiteral("%s"), path);
+  }
+  if (!paragraphs.isEmpty()) ui_.AskMessage(kKindInformation, paragraphs.join(QStringLiteral("\n\n")).toStdString());
+}
+
 bool CMainFrame::event(QEvent* e) {
   if (e->type() == DeviceEvent::EventType()) {
-    run_.Controller().HandleEvent(static_cast<DeviceEvent*>(e)->event);
+    const Event& event = static_cast<DeviceEvent*>(e)->event;
+    run_.Controller().HandleEvent(event);
+    if (event.message == WM_START_MONITORING) TellIncompleteHistories();
     return true;
   }
   return QMainWindow::event(e);

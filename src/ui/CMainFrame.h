@@ -44,6 +44,9 @@ class CMainFrame : public QMainWindow {
   // Enables the menu items by the device link's state, as the menu opens.
   void UpdateMenu();
   void OpenDockInformation();
+  // Once monitoring starts: which history files the start could not read completely and
+  // where the file as it was is kept, in one message.
+  void TellIncompleteHistories();
   static QString ManualPath();
 
   session::SessionRun& run_;
@@ -59,6 +62,7 @@ class CMainFrame : public QMainWindow {
   QAction* import_ = nullptr;
   QAction* export_ = nullptr;
   QAction* manual_ = nullptr;
+  bool incompleteHistoriesTold_ = false;
 };
 
 }  // namespace cbx::ui

@@ -32,11 +32,13 @@ TEST(ErrorReport, BuildsTheTwoLineTextFromBothTables) {
       {1, 27, 0xABCD, "", "Func::StartDockFWUpdateSequence\nErrNo.127::DOCK Res Command Err:abcd"},
       {4, 9, 0, "/data/LensDatabase",
        "Func::LensFWUpdateCheckThread\nErrNo.409::Failed to Create Local Folder:\"/data/LensDatabase\""},
-      {2, 41, 0, "", "Func::StartLensFWUpdateSequence\nErrNo.241::"},
+      {2, 42, 0, "", "Func::StartLensFWUpdateSequence\nErrNo.242::"},
+      {9, 41, 0, "/data/DockHistory.dat.damaged-20240501-120000",
+       "Func::LoadDockHistory\nErrNo.941::Damaged History File Kept:\"/data/DockHistory.dat.damaged-20240501-120000\""},
       {112, 40, 0, "", "Func::\nErrNo.11240::Failed to Get AFFUNC Data"},
       {5, 12, 0x0503, "", "Func::LoadLensUpdateInfoData\nErrNo.512::Failed to Open Lens History File"},
       {111, 1, 0, "", "Func::OnBnClickedBtnAfFuncSetWrite\nErrNo.11101::Cannot Read DOCK FW Ver."},
-      {9, 0, 0, "", "Func::\nErrNo.900::"},
+      {12, 0, 0, "", "Func::\nErrNo.1200::"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(BuildErrorReport(c.function, c.error, c.command, c.detail), c.expected);
@@ -44,8 +46,8 @@ TEST(ErrorReport, BuildsTheTwoLineTextFromBothTables) {
 }
 
 TEST(ErrorReport, TablesHaveNoGaps) {
-  for (int e = 1; e <= 40; ++e) EXPECT_FALSE(ErrorText(e).empty()) << e;
-  EXPECT_TRUE(ErrorText(41).empty());
+  for (int e = 1; e <= 41; ++e) EXPECT_FALSE(ErrorText(e).empty()) << e;
+  EXPECT_TRUE(ErrorText(42).empty());
   EXPECT_EQ(FunctionName(103), "IsChangeMFData");
   EXPECT_TRUE(FunctionName(102).empty());
 }

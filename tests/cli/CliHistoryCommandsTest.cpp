@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <span>
+#include <vector>
 #include <nlohmann/json.hpp>
 
 #include "app/Folders.h"
@@ -101,6 +103,40 @@ TEST_F(CliHistoryCommands, BadArchiveAndEmptyHistoryFail) {
   const std::string junk = dir_.Write("x.hist", std::string(1000, 'j'));
   EXPECT_EQ(RunCli(Env(), {"history", "import", junk, "--yes"}).exitCode, 1);
   EXPECT_EQ(test::ReadFile(JoinPath(where_.dataFolder, "LensHistory.dat")), before);
+}
+
+TEST_F(CliHistoryCommands, ADamagedHistoryIsKeptAsItWasAndTheRunSaysSo) {
+  constexpr std::size_t kProductSizeAt = 21324;
+  SeedHistory();
+  const std::string lensFile = JoinPath(where_.dataFolder, "LensHistory.dat");
+  std::string damaged = test::ReadFile(lensFile);
+  const std::size_t second = records::kLensRecordSize +
+                             records::ReadU32(std::span(reinterpret_cast<const std::uint8_t*>(damaged.data()),
+                                                        damaged.size()), kProductSizeAt);
+  damaged[second + 2] ^= 1;  // entry 2's size word: 30724 + 65536
+  dir_.Write("share/ORVANE/ORVANE Calibrix/LensHistory.dat", damaged);
+  const auto keptFiles = [this] {
+    std::vector<std::string> kept;
+    for (const auto& e : fs::directory_iterator(where_.dataFolder)) {
+      if (e.path().filename().string().starts_with("LensHistory.dat.damaged-")) kept.push_back(e.path());
+    }
+    return kept;
+  };
+
+  const auto run = RunCli(Env(), {"history", "list", "--json"}, true);
+  ASSERT_EQ(run.exitCode, 0);
+  EXPECT_EQ(nlohmann::json::parse(run.out).size(), 1u);
+  const auto kept = keptFiles();
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_TRUE(test::ReadFile(kept[0]) == damaged) << "the entries after the damage are all still there";
+  EXPECT_EQ(run.err, "calibrix-cli: LensHistory.dat could not be read completely (entry 2: size field 96260 "
+                     "exceeds the record length); the file as it was is kept as " + kept[0] + "\n");
+
+  // The run saved what it could read; the next one reads that completely and says nothing.
+  const auto next = RunCli(Env(), {"history", "list"}, true);
+  EXPECT_EQ(next.exitCode, 0);
+  EXPECT_EQ(next.err, "");
+  EXPECT_EQ(keptFiles(), kept);
 }
 
 TEST_F(CliHistoryCommands, OneInstancePerDataFolder) {

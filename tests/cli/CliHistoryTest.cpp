@@ -77,6 +77,7 @@ TEST(CliHistory, InspectPrintsEveryStoredRecordAndWritesNothing) {
   json = nlohmann::json::parse(r.out);
   EXPECT_EQ(json["records"].size(), 2u);
   EXPECT_EQ(json["error"], "entry 2: picture bytes cut short");
+  EXPECT_EQ(json["errorOffset"], entries.size() - 4) << "where the last product picture starts";
 
   EXPECT_EQ(RunCli(env, {"inspect", "history", dir / "missing.dat"}).exitCode, 2);
 }

@@ -5,16 +5,22 @@
 #include <archive_entry.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <locale.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "app/FileFaults.h"
 #include "support/TempDir.h"
 
 namespace cbx::records {
@@ -25,6 +31,10 @@ using test::ReadFile;
 using test::TempDir;
 
 const std::string kPassword(kHistoryZipPassword);
+// Far more file writes than any archive here takes.
+constexpr std::size_t kSweepLimit = 1000;
+constexpr std::size_t kPhotoBytes = 300000;
+constexpr std::size_t kImageBytes = 1000;
 
 // Every file and folder below root: relative name -> "/" for a folder, else size and digest of
 // the content (short enough to read in a failure message).
@@ -58,8 +68,9 @@ std::string Binary(std::size_t size) {
 std::map<std::string, std::string> MakeLensDatabase(const TempDir& dir, const std::string& folder) {
   dir.Write(folder + "/DockHistory.dat", std::string("dock\0history", 12));
   dir.Write(folder + "/LensHistory.dat", "lens history");
-  dir.Write(folder + "/P1/E/L 1/Image/photo.jpg", Binary(300000));
+  dir.Write(folder + "/P1/E/L 1/Image/photo.jpg", Binary(kPhotoBytes));
   dir.Write(folder + "/P1/Message/eng.ini", "");
+  dir.Write(folder + "/äö/Image/lens ü.png", Binary(kImageBytes));
   fs::create_directories(dir / (folder + "/Empty"));
   return Tree(dir / folder);
 }
@@ -69,6 +80,41 @@ std::string SevenZip() {
     if (access(candidate, X_OK) == 0) return candidate;
   }
   return {};
+}
+
+// The general purpose flags of every header, local or central, that names `name`.
+std::vector<std::uint16_t> HeaderFlags(const std::string& zip, const std::string& name) {
+  struct Header {
+    std::string_view signature;
+    std::size_t nameOffset;
+    std::size_t flagsOffset;
+  };
+  constexpr Header kHeaders[] = {{{"PK\x03\x04", 4}, 30, 6}, {{"PK\x01\x02", 4}, 46, 8}};
+  std::vector<std::uint16_t> flags;
+  for (std::size_t at = zip.find(name); at != std::string::npos; at = zip.find(name, at + 1)) {
+    for (const Header& h : kHeaders) {
+      if (at < h.nameOffset || zip.compare(at - h.nameOffset, h.signature.size(), h.signature) != 0) continue;
+      const std::size_t field = at - h.nameOffset + h.flagsOffset;
+      flags.push_back(static_cast<std::uint16_t>(static_cast<unsigned char>(zip[field]) |
+                                                 static_cast<unsigned char>(zip[field + 1]) << 8));
+    }
+  }
+  return flags;
+}
+
+// Runs `command` with the disk full from the k-th file write on, for k = 1, 2, ... until it
+// gets through, calling `afterFailure(k)` after each failed run. Returns how many runs failed.
+std::size_t SweepDiskFull(const std::string& command, const std::function<void(std::size_t)>& afterFailure) {
+  std::size_t failures = 0;
+  for (std::size_t k = 1; k <= kSweepLimit; ++k) {
+    SetFileFaultPlan({FileFaultKind::kDiskFull, k});
+    const auto result = Archiver().Run(command);
+    SetFileFaultPlan({});
+    if (result.code == 0) break;
+    ++failures;
+    afterFailure(k);
+  }
+  return failures;
 }
 
 // Runs a program in folder cwd; returns its exit code and puts its output in `output`.
@@ -112,6 +158,9 @@ TEST(Archiver, ExportThenImportRestoresTheTreeAndOverwrites) {
   Archiver archiver;
   const auto exported = archiver.Run(ExportCommand(archive, dir / "Lens Database"));
   ASSERT_EQ(exported.code, 0) << exported.message;
+  const auto flags = HeaderFlags(ReadFile(archive), "äö/Image/lens ü.png");
+  ASSERT_EQ(flags.size(), 2u);
+  for (const std::uint16_t f : flags) EXPECT_NE(f & raw_zip::kUtf8NameFlag, 0) << "non-ASCII names are flagged UTF-8";
 
   dir.Write("Out Folder/DockHistory.dat", "older content that is longer");
   const auto imported = archiver.Run(ImportCommand(archive, dir / "Out Folder"));
@@ -140,6 +189,7 @@ TEST(Archiver, SevenZipReadsOurArchives) {
   std::string output;
   ASSERT_EQ(RunTool({sevenZip, "l", "-slt", "-p" + kPassword, archive}, dir.path(), dir, output), 0) << output;
   EXPECT_NE(output.find("Path = P1/E/L 1/Image/photo.jpg"), std::string::npos) << output;
+  EXPECT_NE(output.find("Path = äö/Image/lens ü.png"), std::string::npos) << output;
   EXPECT_NE(output.find("Method = ZipCrypto Deflate"), std::string::npos) << output;
 
   EXPECT_NE(RunTool({sevenZip, "x", "-pWrongPassword", "-o" + (dir / "wrong"), archive}, dir.path(), dir, output), 0);
@@ -266,6 +316,117 @@ TEST(Archiver, RefusesEntriesThatCouldWriteOutsideTheOutputFolder) {
   WriteZip(zip, {{"link/keep.txt", AE_IFREG, "overwritten"}});
   EXPECT_NE(Archiver().Run(ImportCommand(zip, dir / "out")).code, 0);
   EXPECT_EQ(ReadFile(dir / "outside/keep.txt"), "keep");
+}
+
+TEST(Archiver, ReadsFlaggedNamesAsUtf8AndOthersAsCodePage437UnlessUtf8) {
+  struct Case {
+    std::string stored;
+    bool utf8Flag;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"flagged/\xC3\xA4\xC3\xB6 \xC3\xBC.png", true, "flagged/äö ü.png"},
+      {"earlier export \xC3\xA4\xC3\xB6.png", false, "earlier export äö.png"},  // UTF-8, no flag
+      {"dos \x84\x94\x81.png", false, "dos äöü.png"},
+      {"dos \xC9\xCD\xBB \xE1.png", false, "dos ╔═╗ ß.png"},
+  };
+  std::vector<RawZipEntry> entries;
+  for (const Case& c : cases) entries.push_back({c.stored, c.expected, c.utf8Flag});
+  TempDir dir;
+  const std::string zip = dir.Write("names.zip", RawZip(entries));
+  const auto result = Archiver().Run(ImportCommand(zip, dir / "out"));
+  ASSERT_EQ(result.code, 0) << result.message;
+  for (const Case& c : cases) EXPECT_EQ(ReadFile(dir / ("out/" + c.expected)), c.expected);
+  EXPECT_EQ(uselocale(locale_t{}), LC_GLOBAL_LOCALE) << "the thread's locale is given back";
+}
+
+constexpr std::uint64_t kRoomyDiskBytes = std::uint64_t{1} << 40;
+constexpr std::size_t kBigFileBytes = 100000;
+constexpr std::uint64_t kSmallDiskBytes = kBigFileBytes / 2;
+constexpr std::uint32_t kLargestPlainStatedSize = 0xFFFFFFF0u;  // all ones would mean a zip64 field
+constexpr int kDeepLevels = 30;
+constexpr std::size_t kLongComponentBytes = 200;
+
+std::optional<std::uint64_t> RoomyDisk(const std::string&) { return kRoomyDiskBytes; }
+std::optional<std::uint64_t> SmallDisk(const std::string&) { return kExtractFreeSpaceMarginBytes + kSmallDiskBytes; }
+
+TEST(Archiver, RefusesWhatWouldNotFitOrOutgrowsItsSizeBeforeWritingIt) {
+  TempDir dir;
+  dir.Write("out/keep.txt", "keep");
+  const auto before = Tree(dir / "out");
+  std::string deep;
+  for (int level = 0; level < kDeepLevels; ++level) deep += std::string(kLongComponentBytes, 'd') + "/";
+  static_assert(kDeepLevels * (kLongComponentBytes + 1) > PATH_MAX);
+  const std::string big = Binary(kBigFileBytes);
+  struct Case {
+    std::string what;
+    std::vector<RawZipEntry> entries;
+    FreeSpaceProbe disk;
+  };
+  const std::vector<Case> cases = {
+      {"a path too long to remove again", {{"ok.png", "x"}, {deep + "deep.png", "x"}}, RoomyDisk},
+      {"a name too long", {{"ok.png", "x"}, {"sub/" + std::string(NAME_MAX + 1, 'n'), "x"}}, RoomyDisk},
+      {"more than any history",
+       {{"a", "x", false, kLargestPlainStatedSize}, {"b", "x", false, kLargestPlainStatedSize},
+        {"c", "x", false, kLargestPlainStatedSize}},
+       RoomyDisk},
+      {"more than the disk holds", {{"big.bin", big}}, SmallDisk},
+      {"data beyond its stated size", {{"bomb.bin", big, false, 1}}, RoomyDisk},
+  };
+  for (const Case& c : cases) {
+    const std::string zip = dir.Write("refused.zip", RawZip(c.entries));
+    SetFileFaultPlan({});  // counts the file writes from here
+    EXPECT_NE(Archiver(c.disk).Run(ImportCommand(zip, dir / "out")).code, 0) << c.what;
+    EXPECT_EQ(FileStepsSoFar(), 0u) << c.what << ": nothing is written";
+    EXPECT_EQ(Tree(dir / "out"), before) << c.what;
+  }
+  const std::string fits = dir.Write("fits.zip", RawZip({{"big.bin", big}}));
+  EXPECT_EQ(Archiver(RoomyDisk).Run(ImportCommand(fits, dir / "out")).code, 0) << "the same file fits a roomy disk";
+}
+
+TEST(Archiver, AnImportThatCannotWriteLeavesTheOutputFolderAsItWas) {
+  TempDir dir;
+  const auto expected = MakeLensDatabase(dir, "L");
+  const std::string zip = dir / "h.zip";
+  ASSERT_EQ(Archiver().Run(ExportCommand(zip, dir / "L")).code, 0);
+  dir.Write("out/DockHistory.dat", "older content");
+  dir.Write("small/DockHistory.dat", "older content");
+  const auto before = Tree(dir / "out");
+
+  const std::size_t failures = SweepDiskFull(ImportCommand(zip, dir / "out"), [&](std::size_t k) {
+    EXPECT_EQ(Tree(dir / "out"), before) << "disk full from write " << k;
+  });
+  EXPECT_GT(failures, 0u);
+  EXPECT_LT(failures, kSweepLimit) << "the import never got through";
+  EXPECT_EQ(Tree(dir / "out"), expected);
+
+  // A write the system refuses for real: past the file size limit write(2) fails, as on a full
+  // disk, and libarchive reports that as a mere warning.
+  constexpr rlim_t kFileSizeLimit = kPhotoBytes / 3;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{kFileSizeLimit, kFileSizeLimit};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(2);
+    _exit(Archiver().Run(ImportCommand(zip, dir / "small")).code == 0 ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  EXPECT_EQ(Tree(dir / "small"), before);
+}
+
+TEST(Archiver, AnExportThatCannotWriteLeavesNoArchive) {
+  TempDir dir;
+  const auto expected = MakeLensDatabase(dir, "L");
+  const std::string zip = dir / "h.zip";
+  const std::size_t failures = SweepDiskFull(ExportCommand(zip, dir / "L"), [&](std::size_t k) {
+    EXPECT_FALSE(fs::exists(zip)) << "disk full from write " << k;
+  });
+  EXPECT_GT(failures, 0u);
+  EXPECT_LT(failures, kSweepLimit) << "the export never got through";
+  ASSERT_EQ(Archiver().Run(ImportCommand(zip, dir / "out")).code, 0);
+  EXPECT_EQ(Tree(dir / "out"), expected);
 }
 
 }  // namespace

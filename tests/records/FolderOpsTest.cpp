@@ -1,8 +1,13 @@
 #include "records/FolderOps.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <climits>
 #include <filesystem>
+#include <string>
 #include <thread>
 
 #include "support/TempDir.h"
@@ -28,6 +33,49 @@ TEST(FolderOps, EmptyKeepsTheFolderAndDeleteRemovesIt) {
   EXPECT_TRUE(DeleteFolderTree(dir / "t/"));
   EXPECT_FALSE(fs::exists(dir / "t"));
   EXPECT_FALSE(DeleteFolderTree(dir / "t"));
+}
+
+constexpr int kDeepLevels = 30;
+constexpr std::size_t kLongNameBytes = 200;
+static_assert(kDeepLevels * (kLongNameBytes + 1) > PATH_MAX, "deeper than any path can name");
+
+// Nests folders of long names below `root`, relative to descriptors since their full paths are
+// too long for the system; the deepest holds a file and a link to `outside`.
+void MakeDeepTree(const std::string& root, const std::string& outside) {
+  fs::create_directories(root);
+  int fd = open(root.c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(fd, 0);
+  for (int level = 0; level < kDeepLevels; ++level) {
+    const std::string name(kLongNameBytes, static_cast<char>('a' + level % 26));
+    ASSERT_EQ(mkdirat(fd, name.c_str(), 0700), 0) << level;
+    const int inner = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY);
+    close(fd);
+    ASSERT_GE(inner, 0) << level;
+    fd = inner;
+  }
+  const int file = openat(fd, "deep.txt", O_WRONLY | O_CREAT, 0600);
+  EXPECT_EQ(write(file, "d", 1), 1);
+  close(file);
+  EXPECT_EQ(symlinkat(outside.c_str(), fd, "link"), 0);
+  close(fd);
+}
+
+TEST(FolderOps, RemovesTreesDeeperThanAnyPathWithoutFollowingLinks) {
+  TempDir dir;
+  const std::string outside = dir.Write("outside/keep.txt", "keep");
+  MakeDeepTree(dir / "t", outside);
+  EmptyFolder(dir / "t");
+  EXPECT_TRUE(fs::is_directory(dir / "t"));
+  EXPECT_TRUE(fs::is_empty(dir / "t"));
+  MakeDeepTree(dir / "t", outside);
+  EXPECT_TRUE(DeleteFolderTree(dir / "t"));
+  EXPECT_FALSE(fs::exists(dir / "t"));
+  EXPECT_EQ(test::ReadFile(outside), "keep");
+
+  fs::create_directory_symlink(dir / "outside", dir / "link");
+  EXPECT_TRUE(DeleteFolderTree(dir / "link")) << "a link given as the folder goes itself";
+  EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "link")));
+  EXPECT_EQ(test::ReadFile(outside), "keep");
 }
 
 TEST(FolderOps, CopyAndMoveGoInsideAnExistingFolderOrTakeTheName) {

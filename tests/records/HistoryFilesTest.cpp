@@ -253,7 +253,7 @@ TEST_F(HistoryFiles, DamagedFilesKeepTheEntriesBeforeTheDamage) {
     bool reported;
   } cases[] = {
       {"complete, with a zero gap", entries, 2, false},
-      {"last record cut", entries + Entry(c).substr(0, 1000), 2, false},
+      {"last record cut", entries + Entry(c).substr(0, 1000), 2, true},
       {"last picture cut", entries + Entry(c, "LENS-300").substr(0, kLensRecordSize + 3), 3, true},
       {"size field beyond the record", entries + oversize + Entry(c, "LENS-300"), 2, true},
   };
@@ -339,8 +339,10 @@ TEST_F(HistoryFiles, DockHistoryRoundTripAndZeroGap) {
                                saved.substr(0, 100));
   update::DockHistory loaded;
   loaded.Add({2084, "KV", "Dock KV", "1", "1"});
-  LoadDockHistory(loaded, where_);
+  const HistoryLoadResult cut = LoadDockHistory(loaded, where_);
   EXPECT_EQ(loaded.Records(), history.Records());
+  EXPECT_TRUE(Reported(941, cut.keptPath)) << "the record cut at the end keeps the file as it was";
+  fs::remove(logPath_);
 
   history.Add({2084, "KV", "Dock KV", "1", "1"});
   SaveDockHistory(history, where_);

@@ -69,6 +69,8 @@ void FillRun(DataFolder& run) {
   const std::string picture = run.L("4A1/Image/lensImage.png");
   { std::ofstream(picture, std::ios::binary) << std::string("\x89PNG picture bytes", 18); }
   { std::ofstream(run.L("4A1/KV/0123/1.02.ini")) << "[Lens Config]\n"; }
+  fs::create_directories(run.L("äö/Image"));
+  { std::ofstream(run.L("äö/Image/lens ü.png")) << "non-ASCII name"; }
   update::CLensUpdateInfoData lens;
   lens.serialNumber = "12345678";
   lens.productCodeText = "4A1";
@@ -107,6 +109,7 @@ TEST(HistoryTransfer, ExportedArchiveOpensIn7ZipAndImportsIntoAnEmptyDataFolder)
     EXPECT_EQ(ReadFile(out + "/DockHistory.dat"), ReadFile(source.D("DockHistory.dat")));
     EXPECT_EQ(ReadFile(out + "/4A1/Image/lensImage.png"), std::string("\x89PNG picture bytes", 18));
     EXPECT_TRUE(fs::exists(out + "/4A1/KV/0123/1.02.ini"));
+    EXPECT_EQ(ReadFile(out + "/äö/Image/lens ü.png"), "non-ASCII name") << "7-Zip reads the name as written";
   }
   fs::remove(archive + ".tmp");
 
@@ -125,6 +128,7 @@ TEST(HistoryTransfer, ExportedArchiveOpensIn7ZipAndImportsIntoAnEmptyDataFolder)
   EXPECT_EQ(records[0].lensImagePath, target.L("4A1/Image/lensImage.png")) << "rebased to this data folder";
   EXPECT_EQ(ReadFile(records[0].lensImagePath), std::string("\x89PNG picture bytes", 18));
   EXPECT_EQ(ReadFile(target.D("LensHistory.dat")), ReadFile(source.D("LensHistory.dat")));
+  EXPECT_EQ(ReadFile(target.L("äö/Image/lens ü.png")), "non-ASCII name");
   EXPECT_FALSE(fs::exists(target.D("LensHistory.dat.org")));
   EXPECT_FALSE(fs::exists(target.D("LensDatabase_org")));
   EXPECT_FALSE(fs::exists(archive + ".tmp"));
@@ -182,19 +186,30 @@ TEST_F(FailedImportTest, ArchiveWithoutTheLensHistoryIsIncomplete) {
   EXPECT_FALSE(fs::exists(run_.L("Other"))) << "nothing of the failed archive stays";
 }
 
-TEST_F(FailedImportTest, EntriesLeavingTheMirrorAreRefused) {
-  const Snapshot before(run_);
-  const std::string archive = dir_ / "evil.hist";
-  WriteZip(archive, {{"LensHistory.dat", AE_IFREG, "x"},
-                     {"DockHistory.dat", AE_IFREG, "y"},
-                     {"../../../escaped.txt", AE_IFREG, "outside"}});
-  ASSERT_TRUE(EncipherFile(archive));
-  run_.ui.file = archive;
-  EXPECT_EQ(run_.Import(), TransferOutcome::kFailed);
-  EXPECT_EQ(run_.ui.shown, (std::vector<int>{kMessageConfirmImport, kMessageImportUnreadable}));
-  ExpectUnchanged(before);
-  for (const auto& entry : fs::recursive_directory_iterator(dir_.path())) {
-    EXPECT_NE(entry.path().filename(), "escaped.txt") << entry.path();
+// Entries that would land outside the mirror, or so deep that no program could ever remove
+// them again, are refused before anything is written.
+TEST_F(FailedImportTest, EntriesThatCannotBeStoredSafelyAreRefused) {
+  std::string deep;
+  for (int level = 0; level < 30; ++level) deep += std::string(200, static_cast<char>('a' + level % 26)) + "/";
+  for (const std::string& hostile : {std::string("../../../escaped.txt"), deep + "escaped.txt"}) {
+    const Snapshot before(run_);
+    const std::string archive = dir_ / "evil.hist";
+    WriteZip(archive, {{"LensHistory.dat", AE_IFREG, "x"},
+                       {"DockHistory.dat", AE_IFREG, "y"},
+                       {hostile, AE_IFREG, "outside"}});
+    ASSERT_TRUE(EncipherFile(archive));
+    run_.ui.file = archive;
+    run_.ui.shown.clear();
+    EXPECT_EQ(run_.Import(), TransferOutcome::kFailed);
+    EXPECT_EQ(run_.ui.shown, (std::vector<int>{kMessageConfirmImport, kMessageImportUnreadable}));
+    ExpectUnchanged(before);
+    for (const auto& entry : fs::directory_iterator(run_.locations.lensDatabase)) {
+      EXPECT_TRUE(entry.path().filename() == "4A1" || entry.path().filename() == "äö") << entry.path();
+    }
+    EXPECT_FALSE(fs::exists(run_.D("LensDatabase_new")));
+    for (const auto& entry : fs::recursive_directory_iterator(dir_.path())) {
+      EXPECT_NE(entry.path().filename(), "escaped.txt") << entry.path();
+    }
   }
 }
 

@@ -91,5 +91,31 @@ TEST_F(MainWindowTest, FirmwareTransferNeverBlocksTheEventLoop) {
             << " probe ticks\n";
 }
 
+// A run whose start found the lens history cut short.
+class DamagedHistoryWindowTest : public test::WindowTest {
+ protected:
+  void SetUp() override {
+    dir_.Write("share/ORVANE/ORVANE Calibrix/LensHistory.dat", std::string("\x04\x78\x00\x00", 4) + "cut");
+    WindowTest::SetUp();
+  }
+};
+
+TEST_F(DamagedHistoryWindowTest, SaysOnceWhereTheFileAsItWasIsKept) {
+  const auto answer = ui_.onMessageShown;
+  QStringList notices;
+  ui_.onMessageShown = [&](CMessageDlg* dialog) {
+    if (dialog->Kind() == 2) notices << dialog->MessageText();
+    answer(dialog);
+  };
+  StartMonitoring();
+  ASSERT_TRUE(WaitUntil([&] { return frame_->HomeView()->CurrentScreen() == 0; }));
+  const auto& incomplete = run_->Lifecycle().IncompleteHistories();
+  ASSERT_EQ(incomplete.size(), 1u);
+  ASSERT_EQ(notices.size(), 1);
+  EXPECT_THAT(notices[0].toStdString(), HasSubstr("could not be read completely"));
+  EXPECT_THAT(notices[0].toStdString(), HasSubstr(incomplete[0].keptPath));
+  EXPECT_THAT(incomplete[0].keptPath, HasSubstr("/LensHistory.dat.damaged-"));
+}
+
 }  // namespace
 }  // namespace cbx::ui
