@@ -55,6 +55,17 @@ bool SyncFd(int fd, int& error) {
   return true;
 }
 
+// fsync of whatever `path` names, opened with `flags`.
+bool SyncPath(const std::string& path, int flags) {
+  const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+  if (fd < 0) return false;
+  int error = 0;
+  const bool ok = SyncFd(fd, error);
+  ::close(fd);
+  if (!ok) errno = error;
+  return ok;
+}
+
 }  // namespace
 
 DurableFile::DurableFile(std::string target, std::string scratch)
@@ -166,24 +177,8 @@ bool RemoveFile(const std::string& path) {
   return ::unlink(path.c_str()) == 0 || errno == ENOENT;
 }
 
-bool SyncFolder(const std::string& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  int error = 0;
-  const bool ok = SyncFd(fd, error);
-  ::close(fd);
-  if (!ok) errno = error;
-  return ok;
-}
+bool SyncFolder(const std::string& folder) { return SyncPath(folder, O_RDONLY | O_DIRECTORY); }
 
-bool SyncFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  int error = 0;
-  const bool ok = SyncFd(fd, error);
-  ::close(fd);
-  if (!ok) errno = error;
-  return ok;
-}
+bool SyncFile(const std::string& path) { return SyncPath(path, O_RDONLY); }
 
 }  // namespace cbx

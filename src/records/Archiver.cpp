@@ -502,6 +502,22 @@ Archiver::Result FitsOnDisk(std::uint64_t needed, std::optional<std::uint64_t> f
   return {};
 }
 
+// Reads header after header and hands each acceptable entry to `visit`; the first refused
+// entry, damaged header or failed visit ends the walk.
+template <typename Visit>
+Archiver::Result ForEachEntry(archive* a, const NameLimits& limits, Visit visit) {
+  for (;;) {
+    archive_entry* entry = nullptr;
+    const int r = archive_read_next_header(a, &entry);
+    if (r == ARCHIVE_EOF) return {};
+    if (r < ARCHIVE_WARN) return Fail(ErrorText(a, "damaged archive"));
+    std::string refusal;
+    const auto checked = CheckEntry(entry, limits, refusal);
+    if (!checked) return Fail(refusal);
+    if (Archiver::Result done = visit(entry, *checked); done.code != 0) return done;
+  }
+}
+
 // The first pass reads the headers only: every entry must be acceptable and all of them must
 // fit on the disk before anything is written.
 Archiver::Result CheckArchive(int fd, const std::optional<std::string>& password, const NameLimits& limits,
@@ -512,19 +528,14 @@ Archiver::Result CheckArchive(int fd, const std::optional<std::string>& password
   if (!OpenForReading(a, fd, password)) return Fail(ErrorText(a, "cannot open the archive"));
   std::uint64_t declared = 0;
   std::uint64_t entries = 0;
-  for (;;) {
-    archive_entry* entry = nullptr;
-    const int r = archive_read_next_header(a, &entry);
-    if (r == ARCHIVE_EOF) break;
-    if (r < ARCHIVE_WARN) return Fail(ErrorText(a, "damaged archive"));
-    std::string refusal;
-    const auto checked = CheckEntry(entry, limits, refusal);
-    if (!checked) return Fail(refusal);
-    declared += checked->declared;
+  const Archiver::Result walked = ForEachEntry(a, limits, [&](archive_entry*, const auto& checked) {
+    declared += checked.declared;
     ++entries;
     if (declared > kMaxExtractBytes) return Fail("the archive's content is too large");
     if (archive_read_data_skip(a) != ARCHIVE_OK) return Fail(ErrorText(a, "damaged archive"));
-  }
+    return Archiver::Result{};
+  });
+  if (walked.code != 0) return walked;
   return FitsOnDisk(declared + entries * kEntryAllowanceBytes, freeBytes);
 }
 
@@ -589,16 +600,10 @@ Archiver::Result ExtractInto(int fd, const std::optional<std::string>& password,
   archive_write_disk_set_options(disk.a, ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_SYMLINKS |
                                              ARCHIVE_EXTRACT_SECURE_NODOTDOT);
   if (!OpenForReading(a, fd, password)) return Fail(ErrorText(a, "cannot open the archive"));
-  for (;;) {
-    archive_entry* entry = nullptr;
-    const int r = archive_read_next_header(a, &entry);
-    if (r == ARCHIVE_EOF) break;
-    if (r < ARCHIVE_WARN) return Fail(ErrorText(a, "damaged archive"));
-    std::string refusal;
-    const auto checked = CheckEntry(entry, limits, refusal);
-    if (!checked) return Fail(refusal);
-    if (Archiver::Result done = ExtractEntry(a, disk.a, entry, *checked, limits); done.code != 0) return done;
-  }
+  const Archiver::Result walked = ForEachEntry(a, limits, [&](archive_entry* entry, const auto& checked) {
+    return ExtractEntry(a, disk.a, entry, checked, limits);
+  });
+  if (walked.code != 0) return walked;
   if (archive_write_close(disk.a) != ARCHIVE_OK) return Fail(ErrorText(disk.a, "cannot finish extraction"));
   return {};
 }

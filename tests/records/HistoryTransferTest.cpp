@@ -225,6 +225,25 @@ TEST_F(FailedImportTest, CancelledConfirmationChangesNothing) {
   ExpectUnchanged(before);
 }
 
+// Records without pictures never make a mirror; their history travels all the same.
+TEST(HistoryTransfer, HistoryWithoutPicturesExportsAndImports) {
+  TempDir dir;
+  DataFolder source(dir.path() / "pc1");
+  update::CLensUpdateInfoData lens;
+  lens.serialNumber = "12345678";
+  lens.productCodeText = "4A1";
+  lens.deviceCategory = 1;
+  source.state.lensHistory.AddOrReplace(lens);
+  source.ui.file = dir / "plain.hist";
+  ASSERT_EQ(source.Export(), TransferOutcome::kDone);
+
+  DataFolder target(dir.path() / "pc2");
+  target.ui.file = dir / "plain.hist";
+  ASSERT_EQ(target.Import(), TransferOutcome::kDone);
+  ASSERT_EQ(target.state.lensHistory.Size(), 1);
+  EXPECT_EQ(target.state.lensHistory.Records()[0].serialNumber, "12345678");
+}
+
 TEST(HistoryTransfer, ExportWithoutAMirrorFailsAndWritesNothing) {
   TempDir dir;
   DataFolder run(dir.path() / "pc");

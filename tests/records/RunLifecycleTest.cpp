@@ -54,5 +54,49 @@ TEST(RunLifecycle, StartsWithTextsConfigurationAndLogAndEndsClean) {
   EXPECT_EQ(second.Start(other), RunLifecycle::StartResult::kStarted) << "the lock is free again";
 }
 
+// Backups an import of an older version left when it was cut short: the start finds them
+// before anything loads or saves, and never saves over one it has not looked at.
+TEST(RunLifecycle, StartPutsBackBackupsAnInterruptedImportLeft) {
+  TempDir dir;
+  const HistoryLocations where = In(dir);
+  const std::string lens = JoinPath(where.dataFolder, "LensHistory.dat");
+  const std::string dock = JoinPath(where.dataFolder, "DockHistory.dat");
+  update::DockHistory docks;
+  docks.UpdateDockHistory("1.02.0000.1", "KV", "KV dock", "1.02");
+  ASSERT_TRUE(SaveDockHistory(docks, where));
+  fs::rename(dock, dock + ".org");
+  dir.Write("share/ORVANE/ORVANE Calibrix/LensHistory.dat.org", "");
+  fs::create_directories(where.dataFolder + "/LensDatabase_org/4A1");
+
+  AppState state;
+  RunLifecycle run(where);
+  ASSERT_EQ(run.Start(state), RunLifecycle::StartResult::kStarted);
+  EXPECT_EQ(run.StartRecovery(), Recovery::kImportRolledBack);
+  EXPECT_EQ(state.dockHistory.Records(), docks.Records()) << "the backup is the history";
+  EXPECT_FALSE(fs::exists(dock + ".org"));
+  EXPECT_FALSE(fs::exists(where.dataFolder + "/LensDatabase_org"));
+  run.Finish();
+
+  // A backup beside a history file that exists: both are kept, the backup under a dated name.
+  const std::string before = ReadFile(dock);
+  dir.Write("share/ORVANE/ORVANE Calibrix/DockHistory.dat.org", "an older backup");
+  AppState again;
+  RunLifecycle next(where);
+  ASSERT_EQ(next.Start(again), RunLifecycle::StartResult::kStarted);
+  EXPECT_EQ(next.StartRecovery(), Recovery::kBackupKept);
+  next.Finish();
+  EXPECT_TRUE(ReadFile(dock) == before);
+  int dated = 0;
+  for (const auto& entry : fs::directory_iterator(where.dataFolder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with("DockHistory.dat.org-")) {
+      ++dated;
+      EXPECT_EQ(ReadFile(entry.path().string()), "an older backup");
+    }
+  }
+  EXPECT_EQ(dated, 1);
+  EXPECT_FALSE(fs::exists(dock + ".org"));
+}
+
 }  // namespace
 }  // namespace cbx::records
