@@ -41,7 +41,7 @@ int WithRun(const std::function<int(AppState&, records::RunLifecycle&)>& command
               << "; close it and try again\n";
     return kExitBusy;
   }
-  PrintIncompleteHistories(run, std::cerr);
+  PrintStartNotices(run, std::cerr);
   const int code = command(state, run);
   run.Finish();
   return code;

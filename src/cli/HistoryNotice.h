@@ -1,4 +1,5 @@
-// What the terminal says about a history file the run's start could not read completely.
+// What the terminal says about the run's start: an interrupted import or export it put right,
+// and a history file it could not read completely.
 #pragma once
 
 #include <ostream>
@@ -7,8 +8,9 @@
 
 namespace cbx::cli {
 
-// One line per history file of the start that did not load completely: where and why
-// reading stopped, and where the file as it was is kept.
-void PrintIncompleteHistories(const records::RunLifecycle& run, std::ostream& out);
+// One line for an interrupted import or export the start finished or undid, and one per
+// history file that did not load completely: where and why reading stopped, and where the
+// file as it was is kept.
+void PrintStartNotices(const records::RunLifecycle& run, std::ostream& out);
 
 }  // namespace cbx::cli

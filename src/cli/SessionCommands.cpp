@@ -103,7 +103,7 @@ class CliSession {
                 << "; close it and try again\n";
       return kExitBusy;
     }
-    PrintIncompleteHistories(run_.Lifecycle(), std::cerr);
+    PrintStartNotices(run_.Lifecycle(), std::cerr);
     Configure();
     const int code = Pump();
     run_.Finish();

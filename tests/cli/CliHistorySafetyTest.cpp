@@ -133,6 +133,37 @@ TEST_F(CliHistorySafety, ImportsAnArchiveFromAReadOnlyFolder) {
   if (!media.Mounted()) fs::permissions(folder, fs::perms::owner_all);
 }
 
+// calibrix-cli killed at every file step of an import (as kill -9 or a power cut would end
+// it): the next command shows the old history or the new one, never a mix, and says what
+// its start put right.
+TEST_F(CliHistorySafety, ImportKilledAtAnyStepIsPutRightByTheNextCommand) {
+  Seed(dir_.path() / "other", 3, 64);
+  const std::string archive = dir_ / "carried.hist";
+  ASSERT_EQ(RunCli(Env(dir_.path() / "other"), {"history", "export", archive}).exitCode, 0);
+  const std::string imported = RunCli(Env(dir_.path() / "other"), {"history", "list", "--json"}).out;
+  const fs::path share = dir_.path() / "share";
+  Seed(share, 2, 64);
+  const std::string before = RunCli(Env(share), {"history", "list", "--json"}).out;
+  const fs::path pristine = dir_.path() / "pristine";
+  fs::copy(share, pristine, fs::copy_options::recursive);
+
+  bool undone = false;
+  bool completed = false;
+  for (int step = 1; !completed; ++step) {
+    fs::remove_all(share);
+    fs::copy(pristine, share, fs::copy_options::recursive);
+    const std::string faulty = Env(share) + " CALIBRIX_FILE_FAULT=crash@" + std::to_string(step);
+    const int exitCode = RunCli(faulty, {"history", "import", archive, "--yes"}).exitCode;
+    completed = exitCode == 0;
+    const auto next = RunCli(Env(share), {"history", "list", "--json"}, true);
+    ASSERT_EQ(next.exitCode, 0) << "step " << step;
+    ASSERT_TRUE(next.out == before || next.out == imported) << "step " << step << ": " << next.out;
+    undone = undone || next.err.find("was undone") != std::string::npos;
+    ASSERT_LT(step, 500) << "the import never got through";
+  }
+  EXPECT_TRUE(undone) << "some kill came while the old history was set aside";
+}
+
 // The disk fills up while the archive is extracted: the import fails and says so, and the
 // history is the one there was.
 TEST_F(CliHistorySafety, ImportOnANearlyFullDiskKeepsTheHistory) {
