@@ -275,28 +275,33 @@ bool AddFileData(archive* a, const std::string& path, std::int64_t size) {
 struct ArchiveFile {
   int fd = -1;
   bool abandoned = false;  // a failed export is removed, not synced
+  int error = 0;           // the first failed write; what follows it is dropped
   ~ArchiveFile() {
     if (fd >= 0) ::close(fd);
   }
 };
 
-la_ssize_t WriteArchiveBytes(archive* a, void* data, const void* buffer, std::size_t length) {
-  const auto* file = static_cast<const ArchiveFile*>(data);
+// A failed write is kept here rather than handed to the writer: a writer that has failed
+// never finishes its entry and leaks its compressor, so it runs to its normal end on data
+// that goes nowhere, and the export fails afterwards.
+la_ssize_t WriteArchiveBytes(archive*, void* data, const void* buffer, std::size_t length) {
+  auto* file = static_cast<ArchiveFile*>(data);
+  if (file->error != 0) return static_cast<la_ssize_t>(length);
   int error = FileStepAllowed(FileStep::kWrite);
   while (error == 0) {
     const ssize_t written = ::write(file->fd, buffer, length);
     if (written >= 0) return written;
     if (errno != EINTR) error = errno;
   }
-  archive_set_error(a, error, "%s", ErrnoText(error).c_str());
-  return -1;
+  file->error = error;
+  return static_cast<la_ssize_t>(length);
 }
 
 int CloseArchiveFile(archive* a, void* data) {
   auto* file = static_cast<ArchiveFile*>(data);
   if (file->fd < 0) return ARCHIVE_OK;
   int error = 0;
-  if (!file->abandoned) {
+  if (!file->abandoned && file->error == 0) {
     error = FileStepAllowed(FileStep::kSync);
     if (error == 0 && ::fsync(file->fd) != 0) error = errno;
   }
@@ -317,7 +322,7 @@ bool SetUpZipWriter(archive* a, const std::optional<std::string>& password) {
 // Adds the listed files and folders below base, leaving out the archive itself: it may lie
 // inside the folder it is made from and must not swallow itself.
 Archiver::Result AddEntries(archive* a, const fs::path& base, const std::vector<std::string>& names,
-                            const struct stat& self) {
+                            const struct stat& self, const ArchiveFile& file) {
   for (const std::string& name : names) {
     const std::string full = (base / name).string();
     struct stat info {};
@@ -334,6 +339,7 @@ Archiver::Result AddEntries(archive* a, const fs::path& base, const std::vector<
     if (archive_write_header(a, entry.e) < ARCHIVE_WARN) return Fail(ErrorText(a, "cannot add " + name));
     if (isFile && !AddFileData(a, full, info.st_size)) return Fail(ErrorText(a, "cannot add " + full));
     if (archive_write_finish_entry(a) < ARCHIVE_WARN) return Fail(ErrorText(a, "cannot add " + name));
+    if (file.error != 0) return Fail("cannot write the archive: " + ErrnoText(file.error));
   }
   return {};
 }
@@ -366,8 +372,9 @@ Archiver::Result AddFolder(const std::string& archivePath, std::string folder,
   if (archive_write_open2(a, &file, nullptr, WriteArchiveBytes, CloseArchiveFile, nullptr) != ARCHIVE_OK) {
     return failAndRemove(Fail(ErrorText(a, "cannot create " + archivePath)));
   }
-  if (Archiver::Result added = AddEntries(a, base, names, self); added.code != 0) return failAndRemove(added);
+  if (Archiver::Result added = AddEntries(a, base, names, self, file); added.code != 0) return failAndRemove(added);
   if (archive_write_close(a) != ARCHIVE_OK) return failAndRemove(Fail(ErrorText(a, "cannot write " + archivePath)));
+  if (file.error != 0) return failAndRemove(Fail("cannot write " + archivePath + ": " + ErrnoText(file.error)));
   return {};
 }
 

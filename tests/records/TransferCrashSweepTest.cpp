@@ -298,7 +298,26 @@ TEST_F(TransferCrashSweep, FullDiskAtAnyWriteFailsCleanly) {
   EXPECT_GT(failed, 0);
   std::cout << "[disk-full] import: " << stepsOfImport << " points, " << failed << " failed cleanly\n";
 
-  // Export and save under the same full disk.
+  // The end-of-run save: both files stay as they were, or both are the new ones.
+  for (std::size_t k = 1;; ++k) {
+    Reset();
+    update::LensHistory lenses;
+    lenses.AddOrReplace(Lens(where_, "800"));
+    update::DockHistory docks;
+    SetFileFaultPlan({FileFaultKind::kDiskFull, k});
+    const bool saved = SaveHistories(lenses, docks, where_);
+    SetFileFaultPlan({});
+    const bool lensKept = ReadFile(JoinPath(where_.dataFolder, "LensHistory.dat")) == lens;
+    const bool dockKept = ReadFile(JoinPath(where_.dataFolder, "DockHistory.dat")) == dock;
+    if (saved) {
+      EXPECT_FALSE(lensKept || dockKept) << "step " << k;
+      break;
+    }
+    EXPECT_TRUE(lensKept && dockKept) << "step " << k;
+    ASSERT_LT(k, 100u) << "the save never got through";
+  }
+
+  // Export under the same full disk.
   const std::string earlier = "an earlier archive";
   for (std::size_t k = 1; k <= 40; ++k) {
     Reset();
