@@ -148,7 +148,36 @@ std::optional<int> SendBlock32(const BlockVariant& v, dock::DockDevice& device, 
   return std::nullopt;
 }
 
-// The block variants up to the last block: open, check the size, start, then every block
+// Bytes of the file one block carries.
+constexpr std::size_t kBlock256Bytes = 256;
+
+std::size_t SectorCount(const update::BlockMap& map) {
+  return std::min({static_cast<std::size_t>(std::max(map.count, 0)), map.address.size(), map.start.size(),
+                   map.length.size()});
+}
+
+// The whole plan must fit before the device hears anything, so a bad product file never
+// leaves part of an image in the device: the total within a word and within the file (counted
+// in 32-byte units, as the device counts it), every block number below the total, the
+// sectors' blocks no more than the total, and every block of every sector inside the file.
+bool PlanFits(const update::BlockMap& map, std::size_t blockBytes, std::uint64_t fileSize) {
+  const int total = map.total;
+  if (total < 0 || static_cast<std::size_t>(total) > kMaxWord ||
+      static_cast<std::uint64_t>(total) * dock::kUnitSize > fileSize) {
+    return false;
+  }
+  std::uint64_t blocks = 0;
+  for (std::size_t i = 0; i < SectorCount(map); ++i) {
+    if (map.start[i] < 0 || map.length[i] < 0) return false;
+    const auto length = static_cast<std::uint64_t>(map.length[i]);
+    if (static_cast<std::uint64_t>(map.start[i]) + length > static_cast<std::uint64_t>(total)) return false;
+    if (map.address[i] + length * blockBytes > fileSize) return false;
+    blocks += length;
+  }
+  return blocks <= static_cast<std::uint64_t>(total);
+}
+
+// The block variants up to the last block: open, check the plan, start, then every block
 // of every sector from the sector's address in the file.
 int TransferBlocks(const BlockVariant& v, dock::DockDevice& device, const std::string& path,
                    const update::BlockMap& map, lens::TransferProgress& progress) {
@@ -159,10 +188,7 @@ int TransferBlocks(const BlockVariant& v, dock::DockDevice& device, const std::s
   }
   const int total = map.total;
   progress.SetTotal(total);
-  // The size rule counts 32-byte units even for the 256-byte variants. A total beyond what
-  // a word carries cannot be numbered on the wire at all.
-  if (total < 0 || static_cast<std::size_t>(total) > kMaxWord ||
-      static_cast<std::uint64_t>(total) * dock::kUnitSize > file.Size()) {
+  if (!PlanFits(map, v.subPackets ? kBlock256Bytes : dock::kUnitSize, file.Size())) {
     ReportError(v.function, kErrFileSize, 0, path);
     return kTransferDataFailure;
   }
@@ -171,8 +197,7 @@ int TransferBlocks(const BlockVariant& v, dock::DockDevice& device, const std::s
     ReportError(v.function, kErrRequest, v.reportedStart);
     return v.commandFailure;
   }
-  const std::size_t sectors = std::min({static_cast<std::size_t>(std::max(map.count, 0)), map.address.size(),
-                                        map.start.size(), map.length.size()});
+  const std::size_t sectors = SectorCount(map);
   const auto wordTotal = static_cast<std::uint16_t>(total);
   int done = 0;
   for (std::size_t i = 0; i < sectors; ++i) {

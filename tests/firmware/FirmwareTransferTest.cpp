@@ -122,13 +122,33 @@ TEST_P(SizeCheckTest, FileErrorsComeBeforeAnyCommand) {
 
 INSTANTIATE_TEST_SUITE_P(Firmware, SizeCheckTest, ::testing::ValuesIn(kAllTypes));
 
-TEST_F(FirmwareTest, A256ByteBlockRunningPastTheEndIsAShortRead) {
-  Connect(lens::kTransferLensFirmware256);
-  // Exactly total x 32 bytes: enough for the size rule, one 256-byte block only.
-  Prepare(lens::kTransferLensFirmware256, Pattern(8 * 32), Map({0}, {0}, {8}));
-  EXPECT_EQ(Run(lens::kTransferLensFirmware256), lens::kTransferDataFailure);
-  EXPECT_THAT(LogText(), HasSubstr(Err(11, 28)));
-  EXPECT_EQ(device_->Firmware().blocks.size(), 1u);
+// A plan that does not fit the file is refused before the first command, so no device ever
+// holds part of an image: blocks past the end of the file, block numbers past the total,
+// sectors with more blocks than the total.
+TEST_P(BlockVariantTest, APlanThatDoesNotFitTheFileSendsNothing) {
+  const int type = GetParam();
+  Connect(type);
+  const std::size_t unit = UnitBytes(type);
+  struct Case {
+    const char* what;
+    std::size_t fileSize;
+    update::BlockMap map;
+  };
+  update::BlockMap tooManyBlocks = Map({0, 4 * static_cast<std::uint32_t>(unit)}, {0, 0}, {4, 4});
+  tooManyBlocks.total = 4;
+  const std::vector<Case> cases = {
+      // Exactly total x 32 bytes, the old size rule, but the blocks run past the end: 256-byte
+      // blocks from the start, 32-byte blocks from one block in.
+      {"blocks past the end of the file", 8 * 32, Map({unit == 32 ? 32u : 0u}, {0}, {8})},
+      {"a sector placed past the end", 2048, Map({0x700}, {0}, {64 * 32 / static_cast<int>(unit)})},
+      {"more blocks than the total", 8 * unit, tooManyBlocks},
+  };
+  for (const Case& c : cases) {
+    Prepare(type, Pattern(c.fileSize), c.map);
+    EXPECT_EQ(Run(type), lens::kTransferDataFailure) << c.what;
+    EXPECT_THAT(LogText(), HasSubstr(Err(Function(type), 23))) << c.what;
+    EXPECT_EQ(device_->ReportsReceived(), 0u) << c.what;
+  }
 }
 
 class AckStatusTest : public FirmwareTest, public ::testing::WithParamInterface<int> {};
