@@ -4,6 +4,8 @@
 #include <ctime>
 
 #include "app/ErrorTables.h"
+#include "app/Folders.h"
+#include "app/ProgramVersion.h"
 
 namespace cbx {
 
@@ -53,6 +55,16 @@ void Log::WriteLogLine(std::string_view message) {
 }
 
 void WriteLogLine(std::string_view message) { Log::Instance().WriteLogLine(message); }
+
+void OpenRunLog(bool logEnabled, const std::string& dataFolder) {
+  Log::Instance().Configure(logEnabled, JoinPath(dataFolder, std::string(kLogFileName)));
+  WriteLogLine("---------- Start ORVANE Calibrix  Ver." + GetProgramVersion(false) + " ----------");
+}
+
+void CloseRunLog() {
+  WriteLogLine("---------- End ORVANE Calibrix\n\n");
+  Log::Instance().Configure(false, "");
+}
 
 void ReportError(int functionNumber, int errorNumber, std::uint16_t commandCode,
                  std::string_view detail) {

@@ -36,6 +36,11 @@ std::string LogTimeStamp();
 
 void WriteLogLine(std::string_view message);
 
+// The log of one run: enabled as the configuration says, in the data folder, opened with the
+// start line; closing writes the end line and turns the log off again.
+void OpenRunLog(bool logEnabled, const std::string& dataFolder);
+void CloseRunLog();
+
 // Writes the numbered report of a failure to the log (never shows anything).
 void ReportError(int functionNumber, int errorNumber, std::uint16_t commandCode = 0,
                  std::string_view detail = {});

@@ -5,6 +5,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "cli/CommandLog.h"
 #include "cli/DeviceConnection.h"
 #include "dock/DeviceIdentity.h"
 #include "dock/DockDevice.h"
@@ -73,6 +74,7 @@ void PrintText(const dock::DeviceIdentity& id) {
 }
 
 int RunIdentify(const CliContext& context, const IdentifyArgs& args) {
+  const CommandLog log;
   dock::DockDevice dock(sim::MakeBackend(sim::SelectedBackendSpec(context.device)));
   const bool opened = WaitForDevice(dock, args.waitSeconds);
   if (!opened) return ReportNoDevice(dock, std::cerr);

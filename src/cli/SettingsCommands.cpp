@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "cli/CommandLog.h"
 #include "cli/DeviceConnection.h"
 #include "dock/DeviceIdentity.h"
 #include "dock/DockDevice.h"
@@ -225,6 +226,7 @@ class LensSession {
   lens::SettingsController& Controller() { return controller_; }
 
  private:
+  CommandLog log_;  // first in, last out: the device's reports land in the log
   dock::DockDevice dock_;
   update::CLensUpdateInfoData info_;
   AppState state_;

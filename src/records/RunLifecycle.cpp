@@ -22,8 +22,7 @@ RunLifecycle::StartResult RunLifecycle::Start(AppState& state) {
   ReadConfiguration(config_, JoinPath(locations_.dataFolder, kConfigFileName));
   state.serverUrlOverride = config_.serverUrlOverride;
   state.emcTestEnabled = config_.emcTestEnabled;
-  Log::Instance().Configure(config_.logEnabled, JoinPath(locations_.dataFolder, kLogFileName));
-  WriteLogLine("---------- Start ORVANE Calibrix  Ver." + GetProgramVersion(false) + " ----------");
+  OpenRunLog(config_.logEnabled, locations_.dataFolder);
   // An import or export a crash cut short is put right before anything reads the histories.
   recovery_ = RecoverInterruptedTransfer(locations_);
   incomplete_.clear();
@@ -38,8 +37,7 @@ void RunLifecycle::Finish() {
   if (state_ == nullptr) return;
   SaveHistories(state_->lensHistory, state_->dockHistory, locations_);
   RemoveRunFolders(locations_.lensDatabase, locations_.tempFolder, documentCopies_);
-  WriteLogLine("---------- End ORVANE Calibrix\n\n");
-  Log::Instance().Configure(false, "");
+  CloseRunLog();
   state_ = nullptr;
   texts_.ClearTexts();
   texts_.ClearFonts();

@@ -10,6 +10,7 @@
 
 #include "../cli/RunCli.h"
 #include "support/DockSim.h"
+#include "support/TempDir.h"
 
 namespace cbx::test {
 namespace {
@@ -35,6 +36,23 @@ TEST(CliSettings, DumpNeedsALensAndItsProductInformation) {
   const std::string info = kServer + "/4A1/KV/0123/1.03.ini";
   EXPECT_EQ(RunCli("", {"settings", "dump", "--device", "sim:empty-dock", "--product-info", info}).exitCode, 1);
   EXPECT_NE(RunCli("", {"settings", "dump", "--device", "sim:zoom-lens-dock"}).exitCode, 0);
+}
+
+// A command that talks to the lens keeps the same log as every run: with LOG=1 a failed read
+// is in CBXLog.txt between the run's start and end lines.
+TEST(CliSettings, AFailedDumpIsLogged) {
+  TempDir dir;
+  dir.Write("share/ORVANE/ORVANE Calibrix/CBXConfig.ini", "[CBX Config]\nLOG=1\n");
+  DockSim sim(CALIBRIX_DOCK_SIM, "zoom-lens-dock");
+  ASSERT_FALSE(sim.Device().empty());
+  sim.Command("fault disconnect-after 20");  // the link drops while the AF area is read
+  const std::string env = "env XDG_DATA_HOME=" + ShellQuote(dir / "share");
+  EXPECT_EQ(RunCli(env, {"settings", "dump", "--device", sim.Device(), "--product-info",
+                         kServer + "/4A1/KV/0123/1.03.ini"}).exitCode, 1);
+  const std::string log = ReadFile(dir / "share/ORVANE/ORVANE Calibrix/CBXLog.txt");
+  EXPECT_NE(log.find("Start ORVANE Calibrix"), std::string::npos) << log;
+  EXPECT_NE(log.find("ErrNo."), std::string::npos) << log;
+  EXPECT_NE(log.find("End ORVANE Calibrix"), std::string::npos) << log;
 }
 
 // ---- settings set: what reaches the lens, byte for byte ----

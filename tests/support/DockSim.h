@@ -22,6 +22,11 @@ class DockSim {
   }
   // The --device value that reaches it; empty when it did not start.
   const std::string& Device() const { return device_; }
+  // A console command ("fault silent", "unplug", ...) and the simulator's answer line.
+  std::string Command(const std::string& line) {
+    process_.Send(line);
+    return process_.ReadLine();
+  }
   // The bytes of the mounted lens's "af" or "cs" area as they are now.
   std::vector<std::uint8_t> Memory(const std::string& area) {
     process_.Send("memory " + area);
