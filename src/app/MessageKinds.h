@@ -21,6 +21,9 @@ struct MessageKindInfo {
   int okLabelId = 0, cancelLabelId = 0, label1045Id = 0, label1046Id = 0;
 };
 
+// The information message: the caller's text with an OK button.
+inline constexpr int kMessageInformation = 2;
+
 // Every code a button does not set, and every close of a dialog through its own frame.
 inline constexpr int kResultOfClose = 12;
 

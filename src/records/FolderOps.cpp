@@ -208,6 +208,21 @@ std::string GetFileName(const std::string& path) {
   return at == std::string::npos ? path : path.substr(at + 1);
 }
 
+std::string LocalTimeStamp() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  char stamp[32] = "";
+  if (localtime_r(&now, &local) != nullptr) std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  return stamp;
+}
+
+std::string FirstFreeName(const std::string& name) {
+  std::error_code ec;
+  std::string free = name;
+  for (int n = 2; fs::exists(fs::symlink_status(free, ec)); ++n) free = name + "-" + std::to_string(n);
+  return free;
+}
+
 std::string DocumentCopyFolderName(const std::string& downloadsFolder) {
   return JoinPath(JoinPath(downloadsFolder, "ORVANE/ORVANE Calibrix"), "CBXTemp_" + UtcStamp()) + "/";
 }

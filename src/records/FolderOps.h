@@ -28,6 +28,11 @@ void MoveSubfolders(const std::string& fromFolder, const std::string& toFolder);
 std::string GetParentFolder(const std::string& path);
 std::string GetFileName(const std::string& path);
 
+// "YYYYMMDD-HHMMSS" in local time, for the names of files kept for the user.
+std::string LocalTimeStamp();
+// `name` when nothing stands there, else the first free of `name`-2, `name`-3, ...
+std::string FirstFreeName(const std::string& name);
+
 // Downloads/ORVANE/ORVANE Calibrix/CBXTemp_<UTC time to the millisecond>/
 std::string DocumentCopyFolderName(const std::string& downloadsFolder);
 

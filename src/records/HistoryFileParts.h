@@ -1,5 +1,5 @@
 // What the loading and the saving of the history files share inside the records library:
-// the numbers of their error reports.
+// the numbers of their error reports and which lenses store no FC picture.
 #pragma once
 
 namespace cbx::records {
@@ -26,5 +26,8 @@ inline constexpr int kErrDeleteTemp = 22;
 inline constexpr int kErrSizeDiffers = 23;
 inline constexpr int kErrOutOfRange = 38;
 inline constexpr int kErrDamagedKept = 41;
+
+// Mounts whose lenses never carry an FC picture: the update check does not fetch one.
+inline bool IsMlMount(int mountCode) { return mountCode == 0x60 || mountCode == 0x90 || mountCode == 0xA0; }
 
 }  // namespace cbx::records

@@ -22,8 +22,8 @@
 #include "app/FileBytes.h"
 #include "app/Folders.h"
 #include "app/Log.h"
-#include "records/TransferJournal.h"
 #include "records/HistoryFileParts.h"
+#include "records/TransferJournal.h"
 
 namespace cbx::records {
 
@@ -46,8 +46,6 @@ void Report(int functionNumber, int errorNumber, const std::string& detail) {
   ReportError(functionNumber, errorNumber, 0, detail);
 }
 
-// Mounts whose lenses never carry an FC picture.
-bool IsMlMount(int mountCode) { return mountCode == 0x60 || mountCode == 0x90 || mountCode == 0xA0; }
 
 // Out-of-range categories are stored as 0, so the pictures that follow must be those of 0.
 int StoredCategory(int category) { return category >= 0 && category <= 3 ? category : 0; }

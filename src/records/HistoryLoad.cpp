@@ -15,6 +15,7 @@
 #include "app/FileFaults.h"
 #include "app/Folders.h"
 #include "app/Log.h"
+#include "records/FolderOps.h"
 #include "records/HistoryFileParts.h"
 #include "records/HistoryFiles.h"
 #include "records/HistoryReader.h"
@@ -26,9 +27,6 @@ namespace {
 namespace fs = std::filesystem;
 
 using update::CLensUpdateInfoData;
-
-// Names tried for a kept copy before giving up: far more than damaged starts in one second.
-constexpr int kKeptNameTries = 100;
 
 void Report(int functionNumber, int errorNumber, const std::string& detail) {
   ReportError(functionNumber, errorNumber, 0, detail);
@@ -141,13 +139,7 @@ bool LoadPictures(HistoryReader& reader, const std::vector<PictureToLoad>& pictu
 }
 
 // "<path>.damaged-YYYYMMDD-HHMMSS" in local time.
-std::string DamagedName(const std::string& path) {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  char stamp[32] = "";
-  if (localtime_r(&now, &local) != nullptr) std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-  return path + ".damaged-" + stamp;
-}
+std::string DamagedName(const std::string& path) { return path + ".damaged-" + LocalTimeStamp(); }
 
 // A second name for the same bytes: it costs no space, and the save's rename over the history
 // file leaves this name with the old bytes. Passes the file-fault seam as a rename does.
@@ -162,18 +154,10 @@ bool LinkFile(const std::string& from, const std::string& to) {
 // Keeps the file as it is under the first free damaged-name beside it, by a hard link where
 // the file system allows one and by a durable copy otherwise. Empty when neither works.
 std::string KeepBeside(const std::string& path, const std::string& folder) {
-  const std::string base = DamagedName(path);
-  for (int n = 1; n <= kKeptNameTries; ++n) {
-    const std::string name = n == 1 ? base : base + "-" + std::to_string(n);
-    if (Exists(name)) continue;
-    if (!LinkFile(path, name)) {
-      if (errno == EEXIST) continue;
-      if (!CopyFileDurably(path, name)) return {};
-    }
-    SyncFolder(folder);
-    return name;
-  }
-  return {};
+  const std::string name = FirstFreeName(DamagedName(path));
+  if (!LinkFile(path, name) && !CopyFileDurably(path, name)) return {};
+  SyncFolder(folder);
+  return name;
 }
 
 // Ends a load: a complete one lifts any protection of the file, an incomplete one keeps the

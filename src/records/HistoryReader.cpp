@@ -6,6 +6,7 @@
 #include <array>
 #include <filesystem>
 
+#include "records/HistoryFileParts.h"
 #include "records/RecordCodec.h"
 
 namespace cbx::records {
@@ -14,8 +15,6 @@ namespace {
 
 constexpr std::size_t kSizeWordBytes = 4;
 
-// Mounts whose lenses never carry an FC picture; an FC block that fails is passed over.
-bool IsMlMount(int mountCode) { return mountCode == 0x60 || mountCode == 0x90 || mountCode == 0xA0; }
 
 std::vector<PictureBlock> PicturesOf(const update::CLensUpdateInfoData& record) {
   std::vector<PictureBlock> pictures{{PictureKind::kProduct, record.lensImageSize, false}};

@@ -77,13 +77,6 @@ class ScratchFile {
 
 // ---- export ----
 
-// "<path>.partial", numbered when a file of that name is there already (it is not ours).
-std::string UnusedNameBeside(const std::string& path, const char* suffix) {
-  std::string name = path + suffix;
-  for (int n = 2; Exists(name); ++n) name = path + suffix + "-" + std::to_string(n);
-  return name;
-}
-
 // The archive is made in the program's own temporary folder and reaches the chosen name
 // only complete, enciphered and on the disk; an earlier file of that name stays until then.
 bool WriteArchive(const HistoryLocations& l, const std::string& archive) {
@@ -99,7 +92,8 @@ bool WriteArchive(const HistoryLocations& l, const std::string& archive) {
   TransferJournal journal;
   journal.operation = TransferJournal::Operation::kExport;
   journal.phase = TransferJournal::Phase::kWriting;
-  journal.partial = UnusedNameBeside(archive, kPartialSuffix);
+  // Numbered when a file of that name is there already: it is not ours to overwrite.
+  journal.partial = FirstFreeName(archive + kPartialSuffix);
   if (!WriteTransferJournal(l, journal)) return false;
   const bool placed = EncipherTo(plain.Path(), archive, journal.partial);
   if (!placed) RemoveFile(journal.partial);

@@ -1,10 +1,9 @@
 #include "records/TransferJournal.h"
 
-#include <chrono>
-#include <ctime>
 #include <filesystem>
 #include <sstream>
 #include <system_error>
+#include <utility>
 
 #include "app/DurableFile.h"
 #include "app/FileBytes.h"
@@ -20,17 +19,42 @@ namespace fs = std::filesystem;
 
 constexpr const char* kOperationKey = "operation";
 constexpr const char* kPhaseKey = "phase";
-constexpr const char* kLensKey = "lens";
-constexpr const char* kDockKey = "dock";
-constexpr const char* kMirrorKey = "mirror";
 constexpr const char* kPartialKey = "partial";
+constexpr const char* kFalse = "0";
 
-constexpr const char* kImportWord = "import";
-constexpr const char* kExportWord = "export";
-constexpr const char* kSaveWord = "save";
-constexpr const char* kAsideWord = "aside";
-constexpr const char* kPlacedWord = "placed";
-constexpr const char* kWritingWord = "writing";
+template <typename Value>
+struct Word {
+  Value value;
+  const char* text;
+};
+
+using Operation = TransferJournal::Operation;
+using Phase = TransferJournal::Phase;
+constexpr Word<Operation> kOperationWords[] = {
+    {Operation::kImport, "import"}, {Operation::kExport, "export"}, {Operation::kSave, "save"}};
+constexpr Word<Phase> kPhaseWords[] = {{Phase::kAside, "aside"}, {Phase::kPlaced, "placed"}, {Phase::kWriting, "writing"}};
+
+// Which of the data folder's things existed before an import, by key.
+constexpr std::pair<const char*, bool TransferJournal::*> kHadKeys[] = {
+    {"lens", &TransferJournal::hadLensHistory},
+    {"dock", &TransferJournal::hadDockHistory},
+    {"mirror", &TransferJournal::hadMirror}};
+
+template <typename Value, std::size_t N>
+const char* TextOf(const Word<Value> (&words)[N], Value value) {
+  for (const Word<Value>& word : words) {
+    if (word.value == value) return word.text;
+  }
+  return words[0].text;
+}
+
+template <typename Value, std::size_t N>
+std::optional<Value> ValueOf(const Word<Value> (&words)[N], const std::string& text) {
+  for (const Word<Value>& word : words) {
+    if (text == word.text) return word.value;
+  }
+  return std::nullopt;
+}
 
 constexpr const char* kNewContentSuffix = ".new";
 
@@ -53,18 +77,6 @@ bool HadBefore(const TransferJournal& journal, const std::string& name) {
   return name == kLensHistoryFileName ? journal.hadLensHistory : journal.hadDockHistory;
 }
 
-// "<name>.org-YYYYMMDD-HHMMSS" in local time, numbered when that name is taken.
-std::string DatedName(const std::string& path) {
-  const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-  std::tm local{};
-  localtime_r(&now, &local);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-  std::string name = path + "-" + stamp;
-  for (int n = 2; Exists(name); ++n) name = path + "-" + stamp + "-" + std::to_string(n);
-  return name;
-}
-
 void RemoveWorkingFolders(const HistoryLocations& where) {
   for (const char* folder : {kImportStagingFolderName, kImportBackupFolderName}) {
     const std::string path = InData(where, folder);
@@ -85,7 +97,7 @@ Recovery KeepUnrecordedBackups(const HistoryLocations& where) {
     if (!Exists(backup)) continue;
     if (!Exists(file)) {
       if (RenameDurably(backup, file)) found = Recovery::kImportRolledBack;
-    } else if (RenameDurably(backup, DatedName(backup))) {
+    } else if (RenameDurably(backup, FirstFreeName(backup + "-" + LocalTimeStamp()))) {
       found = Recovery::kBackupKept;
     }
   }
@@ -96,22 +108,17 @@ Recovery KeepUnrecordedBackups(const HistoryLocations& where) {
 
 std::string TransferJournal::Serialize() const {
   std::ostringstream out;
-  out << kOperationKey << '='
-      << (operation == Operation::kImport ? kImportWord : operation == Operation::kExport ? kExportWord : kSaveWord)
-      << '\n';
-  out << kPhaseKey << '=' << (phase == Phase::kAside ? kAsideWord : phase == Phase::kPlaced ? kPlacedWord : kWritingWord)
-      << '\n';
-  out << kLensKey << '=' << hadLensHistory << '\n';
-  out << kDockKey << '=' << hadDockHistory << '\n';
-  out << kMirrorKey << '=' << hadMirror << '\n';
+  out << kOperationKey << '=' << TextOf(kOperationWords, operation) << '\n';
+  out << kPhaseKey << '=' << TextOf(kPhaseWords, phase) << '\n';
+  for (const auto& [key, had] : kHadKeys) out << key << '=' << this->*had << '\n';
   out << kPartialKey << '=' << partial << '\n';
   return out.str();
 }
 
 std::optional<TransferJournal> TransferJournal::Parse(const std::string& text) {
   TransferJournal journal;
-  bool haveOperation = false;
-  bool havePhase = false;
+  std::optional<Operation> operation;
+  std::optional<Phase> phase;
   std::istringstream in(text);
   std::string line;
   while (std::getline(in, line)) {
@@ -119,25 +126,16 @@ std::optional<TransferJournal> TransferJournal::Parse(const std::string& text) {
     if (equals == std::string::npos) continue;
     const std::string key = line.substr(0, equals);
     const std::string value = line.substr(equals + 1);
-    if (key == kOperationKey) {
-      haveOperation = value == kImportWord || value == kExportWord || value == kSaveWord;
-      journal.operation = value == kExportWord ? Operation::kExport
-                          : value == kSaveWord ? Operation::kSave
-                                               : Operation::kImport;
-    } else if (key == kPhaseKey) {
-      havePhase = value == kAsideWord || value == kPlacedWord || value == kWritingWord;
-      journal.phase = value == kPlacedWord ? Phase::kPlaced : value == kWritingWord ? Phase::kWriting : Phase::kAside;
-    } else if (key == kLensKey) {
-      journal.hadLensHistory = value != "0";
-    } else if (key == kDockKey) {
-      journal.hadDockHistory = value != "0";
-    } else if (key == kMirrorKey) {
-      journal.hadMirror = value != "0";
-    } else if (key == kPartialKey) {
-      journal.partial = value;
+    if (key == kOperationKey) operation = ValueOf(kOperationWords, value);
+    if (key == kPhaseKey) phase = ValueOf(kPhaseWords, value);
+    if (key == kPartialKey) journal.partial = value;
+    for (const auto& [hadKey, had] : kHadKeys) {
+      if (key == hadKey) journal.*had = value != kFalse;
     }
   }
-  if (!haveOperation || !havePhase) return std::nullopt;
+  if (!operation || !phase) return std::nullopt;
+  journal.operation = *operation;
+  journal.phase = *phase;
   return journal;
 }
 
@@ -179,17 +177,17 @@ Recovery RecoverInterruptedTransfer(const HistoryLocations& where) {
     const std::optional<TransferJournal> journal =
         TransferJournal::Parse(ReadFileBytes(journalPath).value_or(std::string()));
     const TransferJournal recorded = journal.value_or(TransferJournal{});
-    if (recorded.operation == TransferJournal::Operation::kSave) {
+    if (recorded.operation == Operation::kSave) {
       // Both new files were complete: the save finishes what it started.
       for (const char* name : kHistoryNames) {
         const std::string file = InData(where, name);
         if (Exists(file + kNewContentSuffix)) RenameDurably(file + kNewContentSuffix, file);
       }
       done = Recovery::kSaveFinished;
-    } else if (recorded.operation == TransferJournal::Operation::kExport) {
+    } else if (recorded.operation == Operation::kExport) {
       if (!recorded.partial.empty()) RemoveFile(recorded.partial);
       done = Recovery::kExportRemoved;
-    } else if (recorded.phase == TransferJournal::Phase::kPlaced) {
+    } else if (recorded.phase == Phase::kPlaced) {
       RollForwardImport(where);
       done = Recovery::kImportRolledForward;
     } else {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/Log.h"
+#include "app/MessageKinds.h"
 #include "dock/IdentificationRules.h"
 #include "session/SessionController.h"
 
@@ -14,7 +15,6 @@ constexpr int kMessageQuestion = 3;
 constexpr int kTextUnreadableVersion = 3126;
 constexpr int kTextOfferDockUpdate = 3107;
 constexpr int kMessageNewest = 51;
-constexpr int kMessageInformation = 2;
 constexpr int kTextNoInformation = 3139;
 constexpr int kMessageProgramTooOld = 312;
 constexpr int kTextProgramTooOld = 3315;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/Log.h"
+#include "app/MessageKinds.h"
 #include "dock/IdentificationRules.h"
 #include "session/SessionController.h"
 #include "update/VersionCompare.h"
@@ -15,7 +16,6 @@ namespace cbx::session {
 
 namespace {
 
-constexpr int kMessageInformation = 2;
 constexpr int kMessageReadSettingsFailed = 26;
 constexpr int kMessageFlashBusy = 310;
 constexpr int kTextBlockedBySettings = 3125;

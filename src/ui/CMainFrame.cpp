@@ -13,6 +13,7 @@
 #include <QUrl>
 
 #include "app/Folders.h"
+#include "app/MessageKinds.h"
 #include "records/HistoryTransfer.h"
 #include "ui/CAboutDlg.h"
 #include "ui/CHomeView.h"
@@ -30,7 +31,6 @@ namespace cbx::ui {
 
 namespace {
 constexpr const char* kManualName = "User Manual.pdf";
-constexpr int kKindInformation = 2;
 // Texts naming where a history file that could not be read completely is now (as "%s").
 constexpr int kTextHistoryKept = 3320;
 constexpr int kTextHistoryLeftAsItWas = 3321;
@@ -115,7 +115,7 @@ void CMainFrame::BuildMenu() {
   connect(manual, &QAction::triggered, this, [this, manualPath] {
     // No viewer for PDF files: the user is told what to install.
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(manualPath))) {
-      ui_.AskMessage(2, Text(run_.Texts(), 3127).toStdString());
+      ui_.AskMessage(kMessageInformation, Text(run_.Texts(), 3127).toStdString());
     }
   });
   QAction* about = help->addAction(Text(texts, 4012));
@@ -173,7 +173,7 @@ void CMainFrame::TellIncompleteHistories() {
     const int textId = kept ? kTextHistoryKept : kTextHistoryLeftAsItWas;
     paragraphs << Text(run_.Texts(), textId).replace(QStringLiteral("%s"), path);
   }
-  if (!paragraphs.isEmpty()) ui_.AskMessage(kKindInformation, paragraphs.join(QStringLiteral("\n\n")).toStdString());
+  if (!paragraphs.isEmpty()) ui_.AskMessage(kMessageInformation, paragraphs.join(QStringLiteral("\n\n")).toStdString());
 }
 
 bool CMainFrame::event(QEvent* e) {

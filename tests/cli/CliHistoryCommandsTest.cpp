@@ -12,6 +12,7 @@
 #include "app/InstanceLock.h"
 #include "records/HistoryFiles.h"
 #include "RunCli.h"
+#include "support/HistoryFolders.h"
 #include "support/TempDir.h"
 
 namespace cbx {
@@ -23,12 +24,7 @@ using test::TempDir;
 
 class CliHistoryCommands : public ::testing::Test {
  protected:
-  void SetUp() override {
-    where_.localAppData = dir_ / "share";
-    where_.dataFolder = dir_ / "share/ORVANE/ORVANE Calibrix";
-    where_.tempFolder = JoinPath(where_.dataFolder, "Temp");
-    where_.lensDatabase = JoinPath(where_.dataFolder, "LensDatabase");
-  }
+  void SetUp() override { where_ = test::HistoryFoldersBelow(dir_.path() / "share"); }
 
   // A history of two lenses with their product pictures, as an earlier run saved it.
   void SeedHistory() {

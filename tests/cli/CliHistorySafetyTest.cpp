@@ -11,6 +11,7 @@
 #include "app/Folders.h"
 #include "records/HistoryFiles.h"
 #include "RunCli.h"
+#include "support/HistoryFolders.h"
 #include "support/TempDir.h"
 
 namespace cbx {
@@ -55,14 +56,7 @@ std::string RandomBytes(std::size_t size, unsigned seed) {
 
 class CliHistorySafety : public ::testing::Test {
  protected:
-  records::HistoryLocations In(const fs::path& share) const {
-    records::HistoryLocations where;
-    where.localAppData = share.string();
-    where.dataFolder = (share / "ORVANE/ORVANE Calibrix").string();
-    where.tempFolder = JoinPath(where.dataFolder, "Temp");
-    where.lensDatabase = JoinPath(where.dataFolder, "LensDatabase");
-    return where;
-  }
+  static records::HistoryLocations In(const fs::path& share) { return test::HistoryFoldersBelow(share); }
 
   // A history whose lenses carry pictures of `pictureBytes` random bytes each.
   void Seed(const fs::path& share, int lenses, std::size_t pictureBytes) const {

@@ -12,6 +12,7 @@
 
 #include "app/ErrorTables.h"
 #include "app/Log.h"
+#include "support/HistoryFolders.h"
 #include "support/TempDir.h"
 
 namespace cbx::records {
@@ -24,10 +25,7 @@ using update::CLensUpdateInfoData;
 class HistoryFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    where_.localAppData = dir_ / "share";
-    where_.dataFolder = where_.localAppData + "/ORVANE/ORVANE Calibrix";
-    where_.tempFolder = where_.dataFolder + "/Temp";
-    where_.lensDatabase = where_.dataFolder + "/LensDatabase";
+    where_ = test::HistoryFoldersBelow(dir_.path() / "share");
     logPath_ = dir_ / "CBXLog.txt";
     Log::Instance().Configure(true, logPath_);
   }

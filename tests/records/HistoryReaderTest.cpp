@@ -14,6 +14,7 @@
 
 #include "app/Log.h"
 #include "records/HistoryFiles.h"
+#include "support/HistoryFolders.h"
 #include "support/TempDir.h"
 
 namespace cbx::records {
@@ -35,10 +36,7 @@ constexpr int kMlMount = 0x90;
 class HistoryReading : public ::testing::Test {
  protected:
   void SetUp() override {
-    where_.localAppData = dir_ / "share";
-    where_.dataFolder = where_.localAppData + "/ORVANE/ORVANE Calibrix";
-    where_.tempFolder = where_.dataFolder + "/Temp";
-    where_.lensDatabase = where_.dataFolder + "/LensDatabase";
+    where_ = test::HistoryFoldersBelow(dir_.path() / "share");
     fs::create_directories(where_.dataFolder);
     logPath_ = dir_ / "CBXLog.txt";
     Log::Instance().Configure(true, logPath_);

@@ -13,6 +13,7 @@
 #include "records/FolderOps.h"
 #include "records/HistoryCipher.h"
 #include "support/SilentSessionUi.h"
+#include "support/HistoryFolders.h"
 #include "support/TempDir.h"
 #include "ZipFixture.h"
 
@@ -40,12 +41,7 @@ class FakeUi : public test::SilentSessionUi {
 
 // One data folder with its mirror, as a run leaves it.
 struct DataFolder {
-  explicit DataFolder(const fs::path& root) {
-    locations.localAppData = (root / "share").string();
-    locations.dataFolder = (root / "share/ORVANE/ORVANE Calibrix").string();
-    locations.tempFolder = JoinPath(locations.dataFolder, "Temp");
-    locations.lensDatabase = JoinPath(locations.dataFolder, "LensDatabase");
-  }
+  explicit DataFolder(const fs::path& root) : locations(test::HistoryFoldersBelow(root / "share")) {}
   HistoryLocations locations;
   AppState state;
   FakeUi ui;

@@ -6,6 +6,7 @@
 
 #include "app/Folders.h"
 #include "app/Language.h"
+#include "support/HistoryFolders.h"
 #include "support/TempDir.h"
 
 namespace cbx::records {
@@ -15,14 +16,7 @@ namespace fs = std::filesystem;
 using test::ReadFile;
 using test::TempDir;
 
-HistoryLocations In(const TempDir& dir) {
-  HistoryLocations where;
-  where.localAppData = dir / "share";
-  where.dataFolder = dir / "share/ORVANE/ORVANE Calibrix";
-  where.tempFolder = JoinPath(where.dataFolder, "Temp");
-  where.lensDatabase = JoinPath(where.dataFolder, "LensDatabase");
-  return where;
-}
+HistoryLocations In(const TempDir& dir) { return test::HistoryFoldersBelow(dir.path() / "share"); }
 
 TEST(RunLifecycle, StartsWithTextsConfigurationAndLogAndEndsClean) {
   TempDir dir;

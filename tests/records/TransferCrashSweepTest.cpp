@@ -24,6 +24,7 @@
 #include "records/HistoryTransfer.h"
 #include "records/RunLifecycle.h"
 #include "support/SilentSessionUi.h"
+#include "support/HistoryFolders.h"
 #include "support/TempDir.h"
 
 namespace cbx::records {
@@ -44,14 +45,7 @@ class TransferUi : public test::SilentSessionUi {
   std::vector<int> shown;
 };
 
-HistoryLocations LocationsIn(const fs::path& root) {
-  HistoryLocations where;
-  where.localAppData = (root / "share").string();
-  where.dataFolder = (root / "share/ORVANE/ORVANE Calibrix").string();
-  where.tempFolder = JoinPath(where.dataFolder, "Temp");
-  where.lensDatabase = JoinPath(where.dataFolder, "LensDatabase");
-  return where;
-}
+HistoryLocations LocationsIn(const fs::path& root) { return test::HistoryFoldersBelow(root / "share"); }
 
 update::CLensUpdateInfoData Lens(const HistoryLocations& where, const std::string& serial) {
   update::CLensUpdateInfoData lens;
@@ -265,8 +259,21 @@ TEST_F(TransferCrashSweep, ExportKilledAnywhereKeepsTheEarlierArchiveOrWritesAWh
 }
 
 // A full disk at any write: the command fails with its message and the old files stay.
-TEST_F(TransferCrashSweep, FullDiskAtAnyWriteFailsCleanly) {
-  Reset();
+class FullDiskSweep : public TransferCrashSweep {
+ protected:
+  void SetUp() override {
+    TransferCrashSweep::SetUp();
+    Reset();
+    lens_ = ReadFile(JoinPath(where_.dataFolder, "LensHistory.dat"));
+    dock_ = ReadFile(JoinPath(where_.dataFolder, "DockHistory.dat"));
+  }
+  bool LensKept() const { return ReadFile(JoinPath(where_.dataFolder, "LensHistory.dat")) == lens_; }
+  bool DockKept() const { return ReadFile(JoinPath(where_.dataFolder, "DockHistory.dat")) == dock_; }
+
+  std::string lens_, dock_;
+};
+
+TEST_F(FullDiskSweep, ImportFailsCleanly) {
   const auto importOnce = [this](TransferUi& ui) {
     AppState state;
     ui.file = archive_;
@@ -277,9 +284,6 @@ TEST_F(TransferCrashSweep, FullDiskAtAnyWriteFailsCleanly) {
     TransferUi ui;
     importOnce(ui);
   });
-  Reset();
-  const std::string lens = ReadFile(JoinPath(where_.dataFolder, "LensHistory.dat"));
-  const std::string dock = ReadFile(JoinPath(where_.dataFolder, "DockHistory.dat"));
   int failed = 0;
   for (std::size_t k = 1; k <= stepsOfImport; ++k) {
     Reset();
@@ -291,14 +295,16 @@ TEST_F(TransferCrashSweep, FullDiskAtAnyWriteFailsCleanly) {
     ++failed;
     ASSERT_EQ(outcome, TransferOutcome::kFailed) << "step " << k;
     EXPECT_TRUE(ui.shown.back() == kMessageImportUnreadable || ui.shown.back() == kMessageImportIncomplete);
-    EXPECT_TRUE(ReadFile(JoinPath(where_.dataFolder, "LensHistory.dat")) == lens) << "step " << k;
-    EXPECT_TRUE(ReadFile(JoinPath(where_.dataFolder, "DockHistory.dat")) == dock) << "step " << k;
+    EXPECT_TRUE(LensKept()) << "step " << k;
+    EXPECT_TRUE(DockKept()) << "step " << k;
     EXPECT_EQ(Leftovers(where_), std::vector<std::string>{"Temp"}) << "step " << k << " (Temp goes at the run's end)";
   }
   EXPECT_GT(failed, 0);
   std::cout << "[disk-full] import: " << stepsOfImport << " points, " << failed << " failed cleanly\n";
+}
 
-  // The end-of-run save: both files stay as they were, or both are the new ones.
+// The end-of-run save: both files stay as they were, or both are the new ones.
+TEST_F(FullDiskSweep, SaveKeepsBothFilesOrReplacesBoth) {
   for (std::size_t k = 1;; ++k) {
     Reset();
     update::LensHistory lenses;
@@ -307,17 +313,16 @@ TEST_F(TransferCrashSweep, FullDiskAtAnyWriteFailsCleanly) {
     SetFileFaultPlan({FileFaultKind::kDiskFull, k});
     const bool saved = SaveHistories(lenses, docks, where_);
     SetFileFaultPlan({});
-    const bool lensKept = ReadFile(JoinPath(where_.dataFolder, "LensHistory.dat")) == lens;
-    const bool dockKept = ReadFile(JoinPath(where_.dataFolder, "DockHistory.dat")) == dock;
     if (saved) {
-      EXPECT_FALSE(lensKept || dockKept) << "step " << k;
+      EXPECT_FALSE(LensKept() || DockKept()) << "step " << k;
       break;
     }
-    EXPECT_TRUE(lensKept && dockKept) << "step " << k;
+    EXPECT_TRUE(LensKept() && DockKept()) << "step " << k;
     ASSERT_LT(k, 100u) << "the save never got through";
   }
+}
 
-  // Export under the same full disk.
+TEST_F(FullDiskSweep, ExportKeepsTheEarlierArchive) {
   const std::string earlier = "an earlier archive";
   for (std::size_t k = 1; k <= 40; ++k) {
     Reset();
