@@ -23,6 +23,10 @@ struct MessageKindInfo {
 
 // The information message: the caller's text with an OK button.
 inline constexpr int kMessageInformation = 2;
+// The waiting message "Please wait…".
+inline constexpr int kMessagePleaseWait = 103;
+// "Could not communicate with the USB device…": a device that stopped answering as required.
+inline constexpr int kTextCannotCommunicate = 3121;
 
 // Every code a button does not set, and every close of a dialog through its own frame.
 inline constexpr int kResultOfClose = 12;

@@ -36,6 +36,9 @@ constexpr int kErrOther = 30;
 // A 256-byte block travels as four sub-packets of 52 bytes and one of 48.
 constexpr std::array<std::size_t, 5> kSubPacketSizes = {52, 52, 52, 52, 48};
 constexpr std::size_t kMaxWord = std::numeric_limits<std::uint16_t>::max();
+// The sector table carries its entry count in one byte and each length as bytes in 32 bits.
+constexpr std::size_t kMaxSectorEntries = std::numeric_limits<std::uint8_t>::max();
+constexpr std::uint64_t kMaxSectorUnits = std::numeric_limits<std::uint32_t>::max() / dock::kUnitSize;
 
 // What a block variant sends, and the codes its failures are reported with. The reported
 // codes are fixed per variant and are not always the ones on the wire: the 256-byte lens
@@ -216,6 +219,19 @@ int TransferBlocks(const BlockVariant& v, dock::DockDevice& device, const std::s
   return kTransferSuccess;
 }
 
+// The sector table is sent only when every field holds its value: the entry count in its
+// byte, each length as a 32-bit byte count, and the sectors no longer than the image's
+// total when the product file gives one.
+bool SectorTableFits(const update::BlockMap& map, std::size_t entries) {
+  if (map.count < 0 || entries > kMaxSectorEntries) return false;
+  std::uint64_t units = 0;
+  for (std::size_t i = 0; i < entries; ++i) {
+    if (map.length[i] < 0 || static_cast<std::uint64_t>(map.length[i]) > kMaxSectorUnits) return false;
+    units += static_cast<std::uint64_t>(map.length[i]);
+  }
+  return map.total <= 0 || units <= static_cast<std::uint64_t>(map.total);
+}
+
 // The sector-table variant: the map goes to the lens as a table, then the whole file
 // follows from its first byte in packets of up to 56 bytes.
 int TransferSectors(dock::DockDevice& device, const std::string& path, const update::BlockMap& map,
@@ -237,6 +253,10 @@ int TransferSectors(dock::DockDevice& device, const std::string& path, const upd
 
   const std::size_t entries = std::min({static_cast<std::size_t>(std::max(map.count, 0)), map.address.size(),
                                         map.length.size()});
+  if (!SectorTableFits(map, entries)) {
+    ReportError(fn, kErrFileSize, 0, path);
+    return kTransferDataFailure;
+  }
   std::vector<std::uint32_t> starts(map.address.begin(), map.address.begin() + static_cast<std::ptrdiff_t>(entries));
   std::vector<std::uint32_t> lengths;
   lengths.reserve(entries);

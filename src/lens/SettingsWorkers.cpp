@@ -21,17 +21,22 @@ struct BlockSpan {
   std::size_t Bytes() const { return static_cast<std::size_t>(length) * dock::kUnitSize; }
 };
 
-// The blocks of a map, or nothing when the map cannot be walked (more blocks than
-// entries, negative numbers, units beyond what a word carries).
+// The blocks of a map, or nothing when the plan does not fit the area: more blocks than
+// entries, negative numbers, units beyond what a word carries or past the total, or more
+// units in the blocks than the total. Checked before the device hears anything, so a bad
+// product file never leaves half an area written.
 std::optional<std::vector<BlockSpan>> BlocksOf(const BlockMap& map) {
   if (map.count < 0 || map.total < 0 || map.total > 0xFFFF) return std::nullopt;
   const auto count = static_cast<std::size_t>(map.count);
   if (map.start.size() < count || map.length.size() < count) return std::nullopt;
   std::vector<BlockSpan> blocks;
+  int units = 0;
   for (std::size_t i = 0; i < count; ++i) {
     const int start = map.start[i];
     const int length = map.length[i];
-    if (start < 0 || length < 0 || start + length - 1 > 0xFFFF) return std::nullopt;
+    if (start < 0 || length < 0 || start > map.total || length > map.total - start) return std::nullopt;
+    units += length;
+    if (units > map.total) return std::nullopt;
     blocks.push_back({start, length});
   }
   return blocks;
@@ -344,6 +349,10 @@ void SettingsController::AfterLensFailure(bool& failed) {
   device_.SetLastStatus(answered ? status : 0);
 }
 
+bool SettingsController::WaitForDevice(const std::function<bool()>& exchange) {
+  return host_.Wait([&] { return exchange() ? 1 : 0; }) == 1;
+}
+
 void SettingsController::RefreshModelAfterRead() {
   const auto guardedRead = [](int errorNumber, auto read) {
     bool ok = false;
@@ -384,16 +393,14 @@ bool SettingsController::BothDataRead(bool& failed, bool beforeUpdate) {
 
   state_.sequenceActive = true;
   const bool result = [&] {
-    bool stoppedPolling = false;
+    const bool stoppedPolling = !beforeUpdate && device_.IsPolling();
     int status = dock::kStatusNoAnswer;
-    bool answered = false;
-    if (!beforeUpdate) {
-      stoppedPolling = device_.IsPolling();
+    // A device that has stopped answering keeps this wait for a read time-out.
+    const bool answered = WaitForDevice([&] {
+      if (beforeUpdate) return device_.RequestStatusExclusive(&status);
       device_.StopPolling();
-      answered = device_.RequestStatus(status);
-    } else {
-      answered = device_.RequestStatusExclusive(&status);
-    }
+      return device_.RequestStatus(status);
+    });
     if (!answered) {
       DeviceLost();
       return false;
@@ -411,7 +418,10 @@ bool SettingsController::BothDataRead(bool& failed, bool beforeUpdate) {
     const int transfer = RunTransfer(type);
     if (transfer == kTransferDeviceFailure) {
       ReportError(kFnBothDataRead, kErrLensFailure, 0, "Lens failure");
-      AfterLensFailure(failed);
+      WaitForDevice([&] {
+        AfterLensFailure(failed);
+        return true;
+      });
       restartPolling();
       return false;
     }
@@ -422,7 +432,7 @@ bool SettingsController::BothDataRead(bool& failed, bool beforeUpdate) {
     }
     RefreshModelAfterRead();
 
-    if (!device_.RequestStatusExclusive(&status)) {
+    if (!WaitForDevice([&] { return device_.RequestStatusExclusive(&status); })) {
       DeviceLost();
       return false;
     }
@@ -438,13 +448,18 @@ bool SettingsController::WriteOperation(int functionNumber, int transferType, bo
   state_.sequenceActive = true;
   const bool result = [&] {
     const bool stoppedPolling = managesPolling && device_.IsPolling();
-    if (managesPolling) device_.StopPolling();
     const auto restartPolling = [&] {
       if (stoppedPolling && !device_.IsPolling()) device_.StartPolling();
     };
     int status = dock::kStatusNoAnswer;
-    if (!device_.RequestStatusExclusive(&status)) {
+    const bool answered = WaitForDevice([&] {
+      if (managesPolling) device_.StopPolling();
+      return device_.RequestStatusExclusive(&status);
+    });
+    if (!answered) {
       ReportError(kFnAfDataWrite, kErrDockNotConnected, 0, "Dock is not Connected");
+      // Nothing reached the lens, but the user asked for a write and must hear it failed.
+      failed = true;
       DeviceLost();
       return false;
     }
@@ -459,13 +474,16 @@ bool SettingsController::WriteOperation(int functionNumber, int transferType, bo
     const int transfer = RunTransfer(transferType);
     if (transfer == kTransferDeviceFailure) {
       ReportError(functionNumber, kErrLensFailure, 0, "Lens failure");
-      AfterLensFailure(failed);
     } else if (transfer == kTransferDataFailure) {
       ReportError(functionNumber, kErrFailure, 0, "Failure");
     }
     if (transfer == kTransferSuccess) model_.SaveCsSnapshot();
 
-    if (!device_.RequestStatusExclusive(&status)) {
+    const bool stillThere = WaitForDevice([&] {
+      if (transfer == kTransferDeviceFailure) AfterLensFailure(failed);
+      return device_.RequestStatusExclusive(&status);
+    });
+    if (!stillThere) {
       DeviceLost();
       return false;
     }

@@ -93,6 +93,9 @@ class SettingsController {
   int RunTransfer(int transferType);
   bool WriteOperation(int functionNumber, int transferType, bool managesPolling, bool& failed);
   void AfterLensFailure(bool& failed);
+  // A status exchange that may meet a device that no longer answers: the front end shows
+  // that the program waits while it runs.
+  bool WaitForDevice(const std::function<bool()>& exchange);
   void RefreshModelAfterRead();
   void DeviceLost();
 

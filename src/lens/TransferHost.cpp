@@ -63,6 +63,17 @@ int TransferHost::Run(int transferType, const Worker& worker, TransferProgress& 
   return result;
 }
 
+int TransferHost::Wait(const std::function<int()>& exchange) {
+  if (ui_ == nullptr) return exchange();
+  return ui_->RunDeviceWait([&]() noexcept {
+    try {
+      return exchange();
+    } catch (...) {
+      return 0;  // nothing escapes the waiting thread
+    }
+  });
+}
+
 int TransferHost::Run(int transferType, const Worker& worker) {
   TransferProgress progress;
   return Run(transferType, worker, progress);

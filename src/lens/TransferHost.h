@@ -69,6 +69,9 @@ class TransferHost {
   // inside the worker is result 4. Only one transfer runs at a time: a second Run waits.
   int Run(int transferType, const Worker& worker, TransferProgress& progress);
   int Run(int transferType, const Worker& worker);
+  // A short exchange with the device outside a transfer (a status request) that may last
+  // a read time-out: the front end shows that the program waits.
+  int Wait(const std::function<int()>& exchange);
 
  private:
   std::mutex oneAtATime_;

@@ -2,6 +2,7 @@
 // long as the user wants, with the status-poll thread stopped.
 #include <atomic>
 
+#include "app/MessageKinds.h"
 #include "firmware/FirmwareTransfer.h"
 #include "lens/EmcTest.h"
 #include "session/SessionController.h"
@@ -67,7 +68,12 @@ bool SessionController::EmcTest() {
   // A device that went away shows as a failed status of the poll thread started again on
   // the way out, and its loss is handled then.
   const bool cancelled = result == lens::kTransferSuccess;
-  if (cancelled) st.emcRunning = false;
+  if (cancelled) {
+    st.emcRunning = false;
+  } else {
+    // The dialog is gone by now; without a word the test would just vanish.
+    s_.ui.AskMessage(kMessageInformation, Text(kTextCannotCommunicate));
+  }
   return cancelled;
 }
 

@@ -103,6 +103,7 @@ void SessionController::RunLensSteps(LensVariant variant, bool automatic, LensOu
   const auto lost = [&](const Probe& probe) {
     out.showDoneNotice = false;
     out.sequenceOk = false;
+    out.deviceFailed = true;
     ReportError(kFnLensSequence, kErrLensInfo);
     if (!probe.answered) {
       // Nothing else notices a USB device that stopped answering here; forget it now.
@@ -117,6 +118,7 @@ void SessionController::RunLensSteps(LensVariant variant, bool automatic, LensOu
   const auto identificationFailed = [&](int error) {
     ReportError(kFnLensSequence, error);
     out.sequenceOk = false;
+    out.deviceFailed = true;
     FinalProbe();
   };
 
@@ -269,6 +271,7 @@ void SessionController::RunLensSteps(LensVariant variant, bool automatic, LensOu
     if (!s_.dock.ReadFirmwareVersion(newVersion, newFormat, v.converterReads ? device.mountCode : 255)) {
       ReportError(kFnLensSequence, kErrFirmwareVersion);
       out.sequenceOk = false;
+      out.deviceFailed = true;
       FinalProbe();
       return Next::kStop;
     }
@@ -341,6 +344,8 @@ void SessionController::RunLensSteps(LensVariant variant, bool automatic, LensOu
                 .newer) {
           out.customAllowed = false;
         }
+        // A known lens is shown from its record; a user who asked for the check hears it failed.
+        if (!automatic && !st.emcTestEnabled) s_.ui.AskMessage(v.checkFailureKind);
         next = Next::kCommonEnd;
       } else {
         if (!st.emcTestEnabled) s_.ui.AskMessage(v.checkFailureKind);
@@ -460,7 +465,10 @@ SessionController::HomeRefresh SessionController::OnHomeUpdateButton(int homeScr
   StartLensFWUpdateSequence(variant, false, o);
   if (!o.sequenceOk) {
     // No return to the start screen here: the screen stays, only a failed re-check forgets.
-    if (!ShowFailureMessage(variant, o) && o.forgetDevice) ForgetDevice();
+    if (ShowFailureMessage(variant, o)) return {};
+    // The user pressed the button: a run that broke off says so.
+    if (o.deviceFailed) s_.ui.AskMessage(kMessageInformation, Text(kTextCannotCommunicate));
+    if (o.forgetDevice) ForgetDevice();
     return {};
   }
   if (o.showDoneNotice) {

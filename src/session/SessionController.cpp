@@ -33,7 +33,11 @@ std::uint32_t HomeMessageOf(dock::DeviceKind kind) {
 
 }  // namespace
 
-SessionController::SessionController(SessionParts parts) : s_(parts) {}
+SessionController::SessionController(SessionParts parts) : s_(parts) {
+  // A settings transfer started from a screen meets a lost device on its own; the screens
+  // must go back to the start like after any other loss.
+  s_.settings.onDeviceLost = [this] { DeviceLost(); };
+}
 
 SessionController::~SessionController() {
   std::lock_guard lock(reconnectMutex_);
@@ -220,6 +224,9 @@ void SessionController::EndForLoss() {
 
 void SessionController::DeviceLost() {
   EndForLoss();
+  // Met again by a sequence after a settings operation handled it: the connect thread is
+  // already looking, and must not lose a device it may be opening by now.
+  if (!s_.dock.Record() && s_.dock.IsConnecting()) return;
   s_.dock.StopPolling();
   ForgetLostDevice(s_.dock.deviceKind() == dock::DeviceKind::Flash ? UM_FLASH_HOME
                    : s_.dock.deviceKind() == dock::DeviceKind::LensDock ? UM_LENS_HOME

@@ -37,6 +37,9 @@ struct LensOutcome {
   bool forgetDevice = false;
   bool blockedBySettings = false;
   bool flashUpdateAllowed = true;
+  // The device stopped answering, or what is attached could not be identified; nothing has
+  // told the user yet.
+  bool deviceFailed = false;
 };
 
 // Error report numbers of the dock sequence.

@@ -106,17 +106,31 @@ std::string Hex4(unsigned value) {
   return text;
 }
 
-// Whether the reply fault hits this report; a counted fault is spent when it hits.
-bool FaultHits(Faults& faults, std::uint16_t code) {
-  if (faults.reply == ReplyFault::None) return false;
-  if (!faults.replyFaultAfter) return !faults.replyFaultCode || *faults.replyFaultCode == code;
+// The reply fault that hits this report, or none; a counted fault is spent when it hits.
+ReplyFault FaultHits(Faults& faults, std::uint16_t code) {
+  if (faults.silentAfter) {
+    if (*faults.silentAfter > 1) {
+      --*faults.silentAfter;
+    } else {
+      // From here on nothing is answered, as by a device whose firmware hangs.
+      faults.silentAfter.reset();
+      faults.reply = ReplyFault::Silent;
+      faults.replyFaultAfter.reset();
+      faults.replyFaultCode.reset();
+    }
+  }
+  const ReplyFault kind = faults.reply;
+  if (kind == ReplyFault::None) return ReplyFault::None;
+  if (!faults.replyFaultAfter) {
+    return !faults.replyFaultCode || *faults.replyFaultCode == code ? kind : ReplyFault::None;
+  }
   if (*faults.replyFaultAfter > 1) {
     --*faults.replyFaultAfter;
-    return false;
+    return ReplyFault::None;
   }
   faults.replyFaultAfter.reset();
   faults.reply = ReplyFault::None;
-  return true;
+  return kind;
 }
 
 bool IsWaitedRequest(std::uint16_t code) {
@@ -189,9 +203,9 @@ int VirtualDevice::State::Write(std::uint64_t id, const std::uint8_t* data, std:
           outcome.replies.clear();
           lines.push_back("-- still working for ever on " + Hex4(code));
         }
-        const bool replyFault = FaultHits(faults, code);
-        if (!outcome.replies.empty() && replyFault) {
-          if (faults.reply == ReplyFault::Silent) {
+        const ReplyFault replyFault = FaultHits(faults, code);
+        if (!outcome.replies.empty() && replyFault != ReplyFault::None) {
+          if (replyFault == ReplyFault::Silent) {
             lines.push_back("-- silent: no reply to " + Hex4(code));
             outcome.replies.clear();
           } else {

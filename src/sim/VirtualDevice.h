@@ -35,6 +35,8 @@ struct Faults {
   // With a reply fault: it hits the N-th report from now only (1: the next one), whatever
   // its code, and is then spent.
   std::optional<std::size_t> replyFaultAfter;
+  // The device stops answering when the N-th report from now arrives and stays silent.
+  std::optional<std::size_t> silentAfter;
   // Waited requests (start commands, sector-table chunks) are answered with this status
   // (0x00 or 0xCC) for as long as the host keeps reading, never with "done".
   std::optional<std::uint8_t> stillWorking;

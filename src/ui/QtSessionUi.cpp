@@ -87,6 +87,12 @@ int QtSessionUi::RunTransfer(int transferType, const std::function<int()>& trans
   return result;
 }
 
+int QtSessionUi::RunDeviceWait(const std::function<int()>& exchange) {
+  if (!OnUiThread() || texts_ == nullptr) return exchange();
+  CDeviceWaitDialog dialog(*texts_, frame_);
+  return dialog.Run(exchange);
+}
+
 int QtSessionUi::RunEmcTest(EmcControl& control, const std::function<int()>& loop) {
   CEmcTestDlg dialog(*texts_, control, frame_);
   if (onEmcTestShown) onEmcTestShown(&dialog);

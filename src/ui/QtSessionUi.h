@@ -43,6 +43,7 @@ class QtSessionUi : public QObject, public SessionUi {
   void EndWaitMessage() override;
   int RunUpdateCheck(int waitMessageKind, const std::function<int()>& check) override;
   int RunTransfer(int transferType, const std::function<int()>& transfer) override;
+  int RunDeviceWait(const std::function<int()>& exchange) override;
   void TransferProgressed(int transferType, int min, int max, int position) override;
   int RunEmcTest(EmcControl& control, const std::function<int()>& loop) override;
   // Told of the EMC test dialog as it opens (tests press its cancel button).

@@ -1,5 +1,6 @@
 #include "ui/WorkerDialog.h"
 
+#include <QEventLoop>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPointer>
@@ -21,6 +22,7 @@ WorkerDialog::~WorkerDialog() {
 
 int WorkerDialog::Run(const std::function<int()>& work) {
   running_ = true;
+  finished_ = false;
   QPointer<WorkerDialog> self(this);
   worker_ = std::thread([self, work, this] {
     int result = lens::kTransferDataFailure;
@@ -33,21 +35,43 @@ int WorkerDialog::Run(const std::function<int()>& work) {
     QMetaObject::invokeMethod(
         this,
         [self, result] {
-          if (!self) return;
-          const int delay = self->ClosingDelayMs();
-          if (delay <= 0) {
-            self->done(result);
-          } else {
-            QTimer::singleShot(delay, self, [self, result] {
-              if (self) self->done(result);
-            });
-          }
+          if (self) self->Finished(result);
         },
         Qt::QueuedConnection);
   });
+  if (ShowingDelayMs() > 0) {
+    // Events keep flowing meanwhile, but the user's input waits like under a modal dialog.
+    QEventLoop wait;
+    showingWait_ = &wait;
+    QTimer::singleShot(ShowingDelayMs(), &wait, &QEventLoop::quit);
+    wait.exec(QEventLoop::ExcludeUserInputEvents);
+    showingWait_ = nullptr;
+    if (finished_) {
+      worker_.join();
+      return result_;
+    }
+  }
   const int result = exec();
   worker_.join();
   return result;
+}
+
+void WorkerDialog::Finished(int result) {
+  finished_ = true;
+  result_ = result;
+  if (showingWait_ != nullptr) {
+    showingWait_->quit();
+    return;
+  }
+  const int delay = ClosingDelayMs();
+  if (delay <= 0) {
+    done(result);
+    return;
+  }
+  QPointer<WorkerDialog> self(this);
+  QTimer::singleShot(delay, this, [self, result] {
+    if (self) self->done(result);
+  });
 }
 
 void WorkerDialog::paintEvent(QPaintEvent*) {
@@ -75,6 +99,10 @@ void CProgressDialog::Progressed(int min, int max, int position) {
 CUpdateCheckDialog::CUpdateCheckDialog(const TextTable& texts, int waitMessageKind, QWidget* parent)
     : WorkerDialog(Text(texts, 10), parent) {
   message_ = LoadTextItem(texts, MessageKind(waitMessageKind).fixedTextId);
+}
+
+CDeviceWaitDialog::CDeviceWaitDialog(const TextTable& texts, QWidget* parent) : WorkerDialog(Text(texts, 10), parent) {
+  message_ = LoadTextItem(texts, MessageKind(kMessagePleaseWait).fixedTextId);
 }
 
 }  // namespace cbx::ui

@@ -6,6 +6,8 @@
 #include <functional>
 #include <thread>
 
+class QEventLoop;
+
 #include "ui/CDialogBase.h"
 #include "ui/Theme.h"
 
@@ -27,14 +29,22 @@ class WorkerDialog : public CDialogBase {
  protected:
   // How long the result stays in view before the dialog closes.
   virtual int ClosingDelayMs() const { return 0; }
+  // How long the work may take before the dialog appears; quick work shows nothing.
+  virtual int ShowingDelayMs() const { return 0; }
   void reject() override {}  // only the work ends it
   void paintEvent(QPaintEvent*) override;
   // What the dialog waits for.
   TextItem message_;
 
  private:
+  // The work's end on the user-interface thread: closes the dialog, or the wait before it.
+  void Finished(int result);
+
   std::thread worker_;
   std::atomic<bool> running_{false};
+  bool finished_ = false;
+  int result_ = 0;
+  QEventLoop* showingWait_ = nullptr;
 };
 
 // The progress dialog of a transfer type.
@@ -62,6 +72,20 @@ class CUpdateCheckDialog : public WorkerDialog {
 
  private:
   static inline std::atomic<int> closingDelayMs_{1000};
+};
+
+// "Please wait…" while the program waits on a device that may have stopped answering; it
+// appears only when the wait lasts.
+class CDeviceWaitDialog : public WorkerDialog {
+  Q_OBJECT
+ public:
+  CDeviceWaitDialog(const TextTable& texts, QWidget* parent);
+
+ protected:
+  int ShowingDelayMs() const override { return kShowingDelayMs; }
+
+ private:
+  static constexpr int kShowingDelayMs = 300;
 };
 
 }  // namespace cbx::ui

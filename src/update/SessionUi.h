@@ -53,6 +53,10 @@ class SessionUi {
   // thread while its modal loop keeps the window alive, and a terminal may simply call it.
   // The progress to draw is the one the session shares with the front end.
   virtual int RunTransfer(int transferType, const std::function<int()>& transfer) = 0;
+  // A short wait on the device (a status request to a device that may have stopped
+  // answering, up to a read time-out): a window runs `exchange` on a worker thread and shows
+  // that it waits once the wait lasts; a terminal may simply call it.
+  virtual int RunDeviceWait(const std::function<int()>& exchange) { return exchange(); }
   // The progress of the running transfer, from its worker thread.
   virtual void TransferProgressed(int /*transferType*/, int /*min*/, int /*max*/, int /*position*/) {}
 

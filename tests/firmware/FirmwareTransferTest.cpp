@@ -96,6 +96,33 @@ TEST_F(FirmwareTest, SectorTableVariantSendsTheTableThenTheWholeFileInPackets) {
   EXPECT_EQ(lens_.rawVersion, "1.3.0");
 }
 
+// A sector table whose fields cannot hold the map, or whose sectors are longer than the
+// image, is refused before the first command.
+TEST_F(FirmwareTest, SectorTableThatDoesNotFitItsFieldsSendsNothing) {
+  constexpr int type = lens::kTransferLensFirmwareSectors;
+  Connect(type);
+  lens_.transferMethod = 1;
+  update::BlockMap longerThanTotal = Map({0x1000, 0x2000}, {0, 4}, {4, 8});
+  longerThanTotal.total = 10;
+  update::BlockMap manyEntries;
+  manyEntries.count = 256;
+  manyEntries.address.assign(256, 0);
+  manyEntries.start.assign(256, 0);
+  manyEntries.length.assign(256, 1);
+  manyEntries.total = 256;
+  const std::vector<std::pair<const char*, update::BlockMap>> cases = {
+      {"sectors longer than the total", longerThanTotal},
+      {"a length past 32 bits of bytes", Map({0}, {0}, {0x08000000})},
+      {"more entries than a byte counts", manyEntries},
+  };
+  for (const auto& [what, map] : cases) {
+    Prepare(type, Pattern(100), map);
+    EXPECT_EQ(Run(type), lens::kTransferDataFailure) << what;
+    EXPECT_THAT(LogText(), HasSubstr(Err(Function(type), 23))) << what;
+    EXPECT_EQ(device_->ReportsReceived(), 0u) << what;
+  }
+}
+
 class SizeCheckTest : public FirmwareTest, public ::testing::WithParamInterface<int> {};
 
 // A missing file and one shorter than the map are refused before the device hears anything.

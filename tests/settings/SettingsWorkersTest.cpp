@@ -355,6 +355,29 @@ TEST_F(SettingsTest, APlaceOutsideItsBlockIsRefusedBeforeTheLensIsTouched) {
   EXPECT_NE(LogText().find("ErrNo.3134"), std::string::npos);
 }
 
+// A map whose blocks do not fit its total stops every writer, the restore after a firmware
+// update among them, before the start command.
+TEST_F(SettingsTest, AMapThatDoesNotFitItsTotalIsRefusedBeforeTheLensIsTouched) {
+  Connect(kZoom);
+  bool failed = true;
+  ASSERT_TRUE(controller_->BothDataRead(failed, true));
+  const auto lensBefore = device_->Attached();
+  for (const char* map : {"2,0,128,3000,0,64,3800,64,65", "2,0,100,3000,0,64,3800,64,64",
+                          "2,0,128,3000,0,100,3800,64,64"}) {
+    SCOPED_TRACE(map);
+    auto info = model_.LensInfo();
+    update::ParseBlockMap(map, info.afMap);
+    model_.SetLensInfo(info);
+    const std::size_t before = device_->ReportsReceived();
+    for (const int type : {kTransferRestore, kTransferResetFromFirmware, kTransferAfWrite}) {
+      EXPECT_EQ(host_.Run(type, [&](TransferProgress& p) { return RunSettingsWorker(type, *dock_, model_, p); }),
+                kTransferDataFailure);
+    }
+    EXPECT_EQ(device_->ReportsReceived(), before);
+    EXPECT_EQ(device_->AfArea(), lensBefore->afArea);
+  }
+}
+
 TEST_F(SettingsTest, AnEmptyMapEndsRightAfterTheStartCommand) {
   Connect(kZoom);
   auto info = model_.LensInfo();

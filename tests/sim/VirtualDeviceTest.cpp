@@ -235,6 +235,29 @@ TEST(VirtualDevice, FaultsChangeOrWithholdAnswers) {
   EXPECT_TRUE(Host{device.Open()}.Ask(cmd::kStatus));
 }
 
+// A counted silence withholds exactly that answer; a silence from a report on withholds
+// every later one as well.
+TEST(VirtualDevice, CountedSilenceWithholdsTheAnswersItCounts) {
+  Faults once = MakeFaults(ReplyFault::Silent);
+  once.replyFaultAfter = 2;
+  Faults forGood;
+  forGood.silentAfter = 2;
+  for (const auto& [what, faults, third] : {std::tuple{"once", once, true}, std::tuple{"for good", forGood, false}}) {
+    SCOPED_TRACE(what);
+    VirtualDevice device(DockProfile());
+    device.SetFaults(faults);
+    const Host host{device.Open()};
+    // Waits long only for an answer that should come.
+    const auto answered = [&](bool expected) {
+      return host.Send(dock::CodeRequest{cmd::kStatus}.Encode()) &&
+             host.Next(expected ? test::kPatienceMs : 200).has_value();
+    };
+    EXPECT_TRUE(answered(true));
+    EXPECT_FALSE(answered(false)) << "the second report goes unanswered";
+    EXPECT_EQ(answered(third), third);
+  }
+}
+
 TEST(SimBackend, FindsPluggedDevicesByVendorAndProduct) {
   auto dock = std::make_shared<VirtualDevice>(LoadProfile("zoom-lens-dock"));
   auto flash = std::make_shared<VirtualDevice>(LoadProfile("flash-unit"), /*plugged=*/false);

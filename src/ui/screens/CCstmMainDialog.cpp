@@ -76,10 +76,10 @@ void CCstmMainDialog::ResetAll() {
   }
   bool failed = false;
   if (!context_.settings.ResetCustomData(failed, false)) {
-    if (failed) context_.ui.AskMessage(kKindNotice, TextOf(3125).toStdString());
+    TellWriteFailure(failed);
     return;
   }
-  context_.ui.AskMessage(kKindNotice, TextOf(3124).toStdString());
+  context_.ui.AskMessage(kKindNotice, TextOf(kTextWritten).toStdString());
   if (!LensLoaded()) return;
   // The images now hold what was written: the edited values follow them.
   lens::LensSettingsModel& m = Model();

@@ -1,6 +1,7 @@
 #include "ui/screens/CCustomScreen.h"
 
 #include "app/Log.h"
+#include "app/MessageKinds.h"
 #include "ui/controls/CBasicButton.h"
 #include "ui/controls/CStaticBase.h"
 
@@ -32,11 +33,21 @@ bool CCustomScreen::WriteFlow(const std::function<bool(bool& failed)>& write) {
   if (context_.ui.AskMessage(kKindWriteQuestion) != kResultWrite || !LensLoaded()) return false;
   bool failed = false;
   if (write(failed)) {
-    context_.ui.AskMessage(kKindNotice, TextOf(3124).toStdString());
+    context_.ui.AskMessage(kKindNotice, TextOf(kTextWritten).toStdString());
     return LensLoaded();
   }
-  if (failed) context_.ui.AskMessage(kKindNotice, TextOf(3125).toStdString());
+  TellWriteFailure(failed);
   return false;
+}
+
+void CCustomScreen::TellWriteFailure(bool failed) {
+  if (failed) {
+    context_.ui.AskMessage(kKindNotice, TextOf(kTextWriteFailed).toStdString());
+  } else if (!context_.state.dockConnected) {
+    // The data may have gone across before the device went: what the user can do is the
+    // same either way.
+    context_.ui.AskMessage(kKindNotice, TextOf(kTextCannotCommunicate).toStdString());
+  }
 }
 
 bool CCustomScreen::WriteCs() {

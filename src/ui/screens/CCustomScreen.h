@@ -31,6 +31,8 @@ class CCustomScreen : public CControlAreaBaseDialog {
   static constexpr int kKindWriteQuestion = 12, kKindResetQuestion = 24, kKindDiscardQuestion = 25,
                        kKindNotice = 2;
   static constexpr int kResultWrite = 22, kResultGoBack = 23;
+  // Texts of the write outcomes.
+  static constexpr int kTextWritten = 3124, kTextWriteFailed = 3125;
 
  protected:
   // Function numbers of the reports the screens write while they show what the lens holds.
@@ -48,6 +50,9 @@ class CCustomScreen : public CControlAreaBaseDialog {
   // Asks before writing; runs `write` (a controller write) and tells the outcome. True when
   // the write succeeded.
   bool WriteFlow(const std::function<bool(bool& failed)>& write);
+  // Tells why a write did not succeed: the lens failed it, or the device went away (the
+  // screens are back at the start by then). A lens that is simply not ready says nothing.
+  void TellWriteFailure(bool failed);
   bool WriteCs();
   bool WriteAf();
   // The screen-local reset question: true when the user confirmed with the lens still there.

@@ -1,0 +1,319 @@
+// The real window and its dialogs against the demo's virtual devices, with the device pulled,
+// gone silent or answering wrongly at sampled exchanges of every device operation a user
+// starts from a screen. Each run must end with a message in sight; a device that went is
+// handled as lost (start screen, dark lamp, connect thread looking); the window can close; no
+// thread is left; and once the device is back it is found and identified again. The end of
+// each sweep saves the histories and a new run loads them. CALIBRIX_SWEEP_FULL=1 visits every
+// exchange instead of a sample.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QTest>
+#include <iostream>
+
+#include "WindowFixture.h"
+#include "lens/CustomisationRules.h"
+#include "lens/EmcTest.h"
+#include "support/SilentSessionUi.h"
+#include "sweep/SweepSupport.h"
+#include "ui/CEmcTestDlg.h"
+#include "ui/CMainDialogBar.h"
+#include "ui/controls/CAFAdjustGrid.h"
+#include "ui/controls/CBasicButton.h"
+#include "ui/controls/CSpinBase.h"
+#include "ui/screens/CCstmAFFocusDialog.h"
+#include "ui/screens/CCstmAFFunctionSetDialog.h"
+#include "ui/screens/CCstmMainDialog.h"
+#include "ui/screens/CCstmManualDialog.h"
+#include "ui/screens/CHomeMainDialog.h"
+
+namespace cbx::ui {
+namespace {
+
+using test::WaitUntil;
+using Fault = sweep::Fault;
+
+// A window sweep samples fewer points than the engine's: every run re-identifies the device.
+constexpr std::size_t kWindowEdge = 3;
+constexpr std::size_t kWindowSpread = 4;
+// A silent device costs one read time-out per request; short here, as in the engine sweep.
+constexpr int kSweepReadTimeoutMs = 300;
+constexpr int kIdentifiedWithinMs = 20000;
+// The lens update question.
+constexpr int kQuestionUpdate = 11;
+
+enum class WindowFault { Unplug, Silent, WrongCode };
+
+const char* Name(WindowFault f) {
+  switch (f) {
+    case WindowFault::Unplug: return "unplugged";
+    case WindowFault::Silent: return "gone silent";
+    default: return "wrong code";
+  }
+}
+
+// The device's faults from exchange k on: pulled, silent for good, or one wrong reply.
+sim::Faults FaultAt(WindowFault fault, std::size_t k) {
+  if (fault == WindowFault::Unplug) return sweep::FaultAt(Fault::Unplug, k);
+  if (fault == WindowFault::WrongCode) return sweep::FaultAt(Fault::WrongCode, k);
+  sim::Faults faults;
+  faults.silentAfter = k;
+  return faults;
+}
+
+class WindowFaultSweep;
+
+// One device operation as a user starts it: `prepare` brings the window to the screen it
+// starts from (with an edit where it writes), `start` is the click that talks to the device.
+struct Operation {
+  const char* name;
+  std::function<void(WindowFaultSweep&)> prepare;
+  std::function<void(WindowFaultSweep&)> start;
+  // Puts the device back as it was before the run (a firmware update changes it for good).
+  std::function<void(WindowFaultSweep&)> recover = {};
+};
+
+class WindowFaultSweep : public test::WindowTest {
+ public:
+  // The operations below reach into the window and the demo.
+  using WindowTest::answers_;
+  using WindowTest::demo_;
+  using WindowTest::frame_;
+  using WindowTest::run_;
+  using WindowTest::ui_;
+
+  template <class Screen>
+  Screen* At(int id) const {
+    return static_cast<Screen*>(frame_->HomeView()->Screen(id));
+  }
+  int Current() const { return frame_->HomeView()->CurrentScreen(); }
+  static void Click(CBasicButton* button) {
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->isEnabled());
+    button->click();
+  }
+  // The spin one step away from where it stands, always a change.
+  static void Nudge(CSpinBase* spin) {
+    const bool up = spin->Value() < 3;
+    QTest::mouseClick(spin, Qt::LeftButton, {}, up ? QPoint(84, 10) : QPoint(9, 10));
+  }
+  void OpenMenuEntry(int control) {
+    Click(At<CHomeMainDialog>(lens::kScreenLensHome)->SecondButton());
+    Click(At<CCstmMainDialog>(lens::kScreenCustomMenu)->Button(control));
+  }
+
+  // The lens home with the lens identified and its settings read.
+  bool Identified() const {
+    auto* home = At<CHomeMainDialog>(lens::kScreenLensHome);
+    return Current() == lens::kScreenLensHome && home->SecondButton()->isEnabled() &&
+           frame_->TopBar()->DockConnected() && !run_->State().sequenceActive &&
+           QApplication::activeModalWidget() == nullptr;
+  }
+  // Whether the window would close now (nothing modal, no sequence, no edit kept).
+  bool Closable() {
+    answers_[CCustomScreen::kKindDiscardQuestion] = kResultYes;
+    QCloseEvent close;
+    QCoreApplication::sendEvent(frame_.get(), &close);
+    answers_.erase(CCustomScreen::kKindDiscardQuestion);
+    return close.isAccepted();
+  }
+  // Device loss as the controller handles it.
+  bool HandledAsLost() const {
+    return Current() == -1 && !frame_->TopBar()->DockConnected() && run_->Dock().IsConnecting();
+  }
+
+  std::optional<sim::AttachedProfile> shippedLens_;
+  // The questions and messages of the last run, until its operation ended.
+  std::vector<int> askedInRun_;
+
+  // One run of the operation with the faults set as it starts; the device is back and
+  // identified afterwards. Returns the exchanges the device received.
+  std::size_t RunOnce(const Operation& op, const std::optional<sim::Faults>& faults, WindowFault fault) {
+    op.prepare(*this);
+    sim::VirtualDevice& device = demo_->Device();
+    asked_.clear();
+    const std::size_t before = device.ReportsReceived();
+    if (faults) device.SetFaults(*faults);
+    op.start(*this);
+    askedInRun_ = asked_;
+    const std::size_t exchanges = device.ReportsReceived() - before;
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_FALSE(run_->State().sequenceActive);
+    const sim::Faults left = device.GetFaults();
+    // A point past what this run exchanged finds nothing to check.
+    const bool fired = !left.disconnectAfter && !left.silentAfter && !left.replyFaultAfter;
+    if (faults && fired) CheckEnd(fault);
+    device.SetFaults({});
+    if (!device.IsPlugged()) device.Plug();
+    // A lens that stayed (a wrong reply inside a transfer) is left as the user would leave it.
+    if (Current() != -1 && Closable()) frame_->HomeView()->ShowScreen(lens::kScreenLensHome);
+    if (op.recover) op.recover(*this);
+    EXPECT_TRUE(WaitUntil([&] { return Identified(); }, kIdentifiedWithinMs)) << "not identified again";
+    return exchanges;
+  }
+
+  // What every faulted run leaves: a message, and a lost device handled as lost.
+  void CheckEnd(WindowFault fault) {
+    // The questions that start the operations do not count as its end.
+    const auto isMessage = [](int kind) {
+      return kind != CCustomScreen::kKindWriteQuestion && kind != CCustomScreen::kKindResetQuestion &&
+             kind != kQuestionUpdate;
+    };
+    EXPECT_TRUE(std::any_of(askedInRun_.begin(), askedInRun_.end(), isMessage))
+        << "the run ended without a message";
+    const bool gone = fault != WindowFault::WrongCode;
+    if (gone) {
+      EXPECT_TRUE(WaitUntil([&] { return HandledAsLost(); }, 5000)) << "screen " << Current();
+    } else if (!frame_->TopBar()->DockConnected()) {
+      // A wrong reply to a status request counts as a loss; the device answers again.
+      EXPECT_TRUE(WaitUntil([&] { return Current() == -1 || Identified(); }, 5000));
+    }
+    EXPECT_TRUE(Closable());
+  }
+
+  void Sweep(const Operation& op) {
+    run_->Dock().SetReadTimeoutMs(kSweepReadTimeoutMs);
+    StartMonitoring();
+    ASSERT_TRUE(WaitUntil([&] { return Identified(); }, kIdentifiedWithinMs));
+    shippedLens_ = demo_->Device().Attached();
+    const int threads = cbx::test::Threads();
+    const sweep::Stopwatch total;
+    const std::size_t clean = RunOnce(op, std::nullopt, WindowFault::Unplug);
+    ASSERT_GT(clean, 2u);
+    std::size_t runs = 1;
+    const std::vector<std::size_t> points = sweep::ExchangePoints(clean, kWindowEdge, kWindowSpread);
+    for (const WindowFault fault : {WindowFault::Unplug, WindowFault::Silent, WindowFault::WrongCode}) {
+      for (const std::size_t k : points) {
+        SCOPED_TRACE(std::string(op.name) + ", " + Name(fault) + " at exchange " + std::to_string(k) + " of " +
+                     std::to_string(clean));
+        RunOnce(op, FaultAt(fault, k), fault);
+        ++runs;
+        if (HasFatalFailure()) return;
+      }
+    }
+    EXPECT_TRUE(WaitUntil([&] { return cbx::test::Threads() == threads; }, 5000))
+        << cbx::test::Threads() << " threads, " << threads << " before";
+    CheckHistoriesSaveAndLoad();
+    std::cout << "window sweep " << op.name << ": " << clean << " exchanges, " << points.size() << " points, " << runs
+              << " runs, " << sweep::Ms(total.Elapsed()) << "\n";
+  }
+
+  // The run ends as the window's would; a new run on the same folder loads what it saved.
+  void CheckHistoriesSaveAndLoad() {
+    const std::size_t lenses = run_->State().lensHistory.Size();
+    EXPECT_GT(lenses, 0u);
+    run_->Finish();
+    cbx::test::SilentSessionUi ui;
+    QtEventSink events{nullptr};
+    session::SessionRun again(demo_->Backend(), ui, events);
+    ASSERT_EQ(again.Start(), session::SessionRun::StartResult::kStarted);
+    EXPECT_EQ(again.State().lensHistory.Size(), lenses);
+    EXPECT_TRUE(again.Lifecycle().IncompleteHistories().empty());
+    again.Finish();
+  }
+};
+
+class WindowFaultSweepTest : public WindowFaultSweep, public ::testing::WithParamInterface<Operation> {};
+
+// Navigation and edits of each operation.
+void OpenAfAndEdit(WindowFaultSweep& t) {
+  t.OpenMenuEntry(1007);
+  auto* af = t.At<CCstmAFFocusDialog>(lens::kScreenAfFocus);
+  QTest::mouseClick(af->Grid(1), Qt::LeftButton, {}, CAFAdjustGrid::HeaderCell(0).center());
+  WindowFaultSweep::Nudge(af->Spin());
+}
+void OpenManualAndEdit(WindowFaultSweep& t) {
+  t.OpenMenuEntry(1104);
+  auto* manual = t.At<CCstmManualDialog>(lens::kScreenManual);
+  if (!manual->UseSelected()) WindowFaultSweep::Click(manual->Button(1099));
+  WindowFaultSweep::Nudge(manual->Spin());
+}
+void OpenAfFunctionAndEdit(WindowFaultSweep& t) {
+  t.OpenMenuEntry(1106);
+  auto* function = t.At<CCstmAFFunctionSetDialog>(lens::kScreenAfFunction);
+  WindowFaultSweep::Click(function->Button(function->AfOnSelected() ? 1114 : 1113));
+}
+void OpenMenu(WindowFaultSweep& t) { WindowFaultSweep::Click(t.At<CHomeMainDialog>(0)->SecondButton()); }
+
+// The EMC test is cancelled once it has read the AF area and is writing it back, so that a
+// clean run takes both transfers; a test that broke off starts again when the lens is back,
+// and is cancelled the same way.
+constexpr std::size_t kEmcCancelAfter = 200;
+void StartEmc(WindowFaultSweep& t) {
+  lens::EmcLoop::SetWaitMs(5);
+  t.run_->State().emcTestEnabled = true;
+  sim::VirtualDevice& device = t.demo_->Device();
+  t.ui_.onEmcTestShown = [&device](CEmcTestDlg* dialog) {
+    const std::size_t start = device.ReportsReceived();
+    auto* watch = new QTimer(dialog);
+    QObject::connect(watch, &QTimer::timeout, dialog, [&device, dialog, watch, start] {
+      if (device.ReportsReceived() - start < kEmcCancelAfter && device.IsPlugged()) return;
+      watch->stop();
+      dialog->CancelButton()->click();
+    });
+    watch->start(2);
+  };
+  WindowFaultSweep::Click(t.At<CCstmMainDialog>(lens::kScreenCustomMenu)->Button(1050));
+}
+
+// A lens update from its home screen; after each run the lens is taken off and the lens as
+// shipped mounted again.
+void NothingToPrepare(WindowFaultSweep&) {}
+void MountTheShippedLens(WindowFaultSweep& t) {
+  sim::VirtualDevice& device = t.demo_->Device();
+  device.Unmount();
+  EXPECT_TRUE(WaitUntil([&] {
+    return t.Current() == -1 && t.frame_->TopBar()->DockConnected() && !t.run_->State().sequenceActive &&
+           QApplication::activeModalWidget() == nullptr;
+  }, kIdentifiedWithinMs));
+  device.Mount(*t.shippedLens_);
+}
+void UpdateLens(WindowFaultSweep& t) {
+  t.answers_[kQuestionUpdate] = kResultYes;
+  WindowFaultSweep::Click(t.At<CHomeMainDialog>(lens::kScreenLensHome)->UpdateButton());
+  t.answers_.erase(kQuestionUpdate);
+}
+
+const Operation kOperations[] = {
+    {"AF fine adjustment write", OpenAfAndEdit,
+     [](WindowFaultSweep& t) { WindowFaultSweep::Click(t.At<CCstmAFFocusDialog>(lens::kScreenAfFocus)->Button(1012)); }},
+    {"manual override write", OpenManualAndEdit,
+     [](WindowFaultSweep& t) { WindowFaultSweep::Click(t.At<CCstmManualDialog>(lens::kScreenManual)->Button(1101)); }},
+    {"AF function button write", OpenAfFunctionAndEdit,
+     [](WindowFaultSweep& t) {
+       WindowFaultSweep::Click(t.At<CCstmAFFunctionSetDialog>(lens::kScreenAfFunction)->Button(1110));
+     }},
+    {"reset of every setting", OpenMenu,
+     [](WindowFaultSweep& t) { WindowFaultSweep::Click(t.At<CCstmMainDialog>(lens::kScreenCustomMenu)->Button(1010)); }},
+    {"EMC test", OpenMenu, StartEmc},
+    {"lens firmware update", NothingToPrepare, UpdateLens, MountTheShippedLens},
+};
+
+TEST_P(WindowFaultSweepTest, EveryFaultEndsWithAMessageAndTheDeviceFoundAgain) {
+  answers_[CCustomScreen::kKindWriteQuestion] = CCustomScreen::kResultWrite;
+  answers_[CCustomScreen::kKindResetQuestion] = kResultYes;
+  Sweep(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, WindowFaultSweepTest, ::testing::ValuesIn(kOperations), [](const auto& test) {
+  std::string name;
+  for (const char c : std::string(test.param.name)) {
+    if (std::isalnum(static_cast<unsigned char>(c))) name += c;
+  }
+  return name;
+});
+
+// The reported case: the cable pulled during an AF write leaves the window at the start,
+// dark, closable, and finds the lens again when it is back.
+TEST_F(WindowFaultSweep, PulledDuringAnAfWriteTheWindowReturnsToTheStart) {
+  answers_[CCustomScreen::kKindWriteQuestion] = CCustomScreen::kResultWrite;
+  StartMonitoring();
+  ASSERT_TRUE(WaitUntil([&] { return Identified(); }, kIdentifiedWithinMs));
+  RunOnce(kOperations[0], sweep::FaultAt(Fault::Unplug, 20), WindowFault::Unplug);
+  EXPECT_THAT(askedInRun_, ::testing::ElementsAre(CCustomScreen::kKindWriteQuestion, CCustomScreen::kKindNotice));
+}
+
+}  // namespace
+}  // namespace cbx::ui
