@@ -75,6 +75,8 @@ struct Operation {
   std::function<void(WindowFaultSweep&)> recover = {};
 };
 
+void PrintTo(const Operation& op, std::ostream* os) { *os << op.name; }
+
 class WindowFaultSweep : public test::WindowTest {
  public:
   // The operations below reach into the window and the demo.
