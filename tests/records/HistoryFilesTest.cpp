@@ -14,6 +14,7 @@
 #include "app/Log.h"
 #include "support/HistoryFolders.h"
 #include "support/TempDir.h"
+#include "update/Download.h"
 
 namespace cbx::records {
 namespace {
@@ -231,6 +232,28 @@ TEST_F(HistoryFiles, MissingPictureIsSavedWithSizeZero) {
   LoadLensUpdateInfoData(loaded, where_);
   ASSERT_EQ(loaded.Size(), 2);
   EXPECT_EQ(loaded.GetAt(0).focusFcImageSize, 0);
+  EXPECT_EQ(loaded.GetAt(1), b);
+}
+
+// A picture larger than any the update check downloads is left out, as a missing one is, so
+// that it is not read back by every later load.
+TEST_F(HistoryFiles, OversizedPictureIsNotStored) {
+  update::LensHistory history;
+  const CLensUpdateInfoData a = Device("100", 0, 0x20);
+  const CLensUpdateInfoData b = Device("200", 0, 0x20);
+  history.AddOrReplace(a);
+  history.AddOrReplace(b);
+  fs::resize_file(a.lensImagePath, update::kPictureMaxBytes + 1);
+
+  SaveLensUpdateInfoData(history, where_);
+  EXPECT_TRUE(Reported(838, a.lensImagePath));
+  EXPECT_TRUE(Reported(618, a.lensImagePath));
+  EXPECT_EQ(fs::file_size(LensFile()), 2 * kLensRecordSize + 2 * (8 + 9 + 11) - 8);
+
+  update::LensHistory loaded;
+  LoadLensUpdateInfoData(loaded, where_);
+  ASSERT_EQ(loaded.Size(), 2);
+  EXPECT_EQ(loaded.GetAt(0).lensImageSize, 0);
   EXPECT_EQ(loaded.GetAt(1), b);
 }
 
