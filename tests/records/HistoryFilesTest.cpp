@@ -257,6 +257,26 @@ TEST_F(HistoryFiles, OversizedPictureIsNotStored) {
   EXPECT_EQ(loaded.GetAt(1), b);
 }
 
+// A history that already holds an oversized picture loads without writing it back; the
+// entries after it load as they are.
+TEST_F(HistoryFiles, OversizedStoredPictureIsPassedOver) {
+  const std::string big(update::kPictureMaxBytes + 1, 'P');
+  CLensUpdateInfoData a = Device("100", 1, 0x20);
+  a.lensImageSize = static_cast<int>(big.size());
+  const CLensUpdateInfoData b = Device("200", 1, 0x20);
+  fs::remove_all(where_.lensDatabase);
+  WriteLensFile(Entry(a, big) + Entry(b, "LENS-200"));
+
+  update::LensHistory loaded;
+  LoadLensUpdateInfoData(loaded, where_);
+  ASSERT_EQ(loaded.Size(), 2);
+  EXPECT_EQ(loaded.GetAt(0).lensImageSize, 0);
+  EXPECT_EQ(loaded.GetAt(0).lensImagePath, "");
+  EXPECT_FALSE(fs::exists(a.lensImagePath));
+  EXPECT_TRUE(Reported(538, a.lensImagePath));
+  EXPECT_EQ(ReadFile(b.lensImagePath), "LENS-200");
+}
+
 TEST_F(HistoryFiles, DamagedFilesKeepTheEntriesBeforeTheDamage) {
   const CLensUpdateInfoData a = Device("100", 1, 0x20);
   const CLensUpdateInfoData b = Device("200", 1, 0x20);
