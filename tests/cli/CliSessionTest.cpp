@@ -131,7 +131,13 @@ TEST_F(CliSession, WatchFollowsTheDeviceUntilInterrupted) {
   // Nobody at the terminal: the offer is declined and the lens is shown.
   EXPECT_TRUE(awaitLine([](const auto& e) { return e["event"] == "screen" && e["screen"] == 0; }));
   sim_->Send("unplug");
-  EXPECT_TRUE(awaitLine([](const auto& e) { return e["event"] == "lamp" && e["on"] == false; }));
+  // The pulled device is told as a device change, and the session lets it go.
+  bool told = false, lampOff = false;
+  EXPECT_TRUE(awaitLine([&](const auto& e) {
+    told = told || (e["event"] == "device" && e["message"] == "device-change");
+    lampOff = lampOff || (e["event"] == "lamp" && e["on"] == false);
+    return told && lampOff;
+  }));
   sim_->Send("plug");
   EXPECT_TRUE(awaitLine([](const auto& e) { return e["event"] == "device" && e["message"] == "dock-opened"; }));
   watch.Signal(SIGINT);
