@@ -31,14 +31,6 @@ std::string Hex(int value, int digits = 2) {
   return buffer;
 }
 
-const char* AttachedReadText(int error) {
-  switch (error) {
-    case session::kErrSerialNumber: return "the attached device's serial number";
-    case session::kErrProductCode: return "the attached device's product and mount code";
-    default: return "the attached device's firmware version";
-  }
-}
-
 nlohmann::ordered_json ToJson(const session::SessionIdentity& id) {
   nlohmann::ordered_json out;
   out["deviceKind"] = dock::DeviceKindName(id.deviceKind);

@@ -142,7 +142,7 @@ int TerminalUi::Answer(int kind, const std::string& message) {
   if (retry) goAhead = info.okResult;
   if (answerNo_ || (retry && assumeYes_)) return decline;
   if (target_ != AnswerTarget::kAny && AboutDock() != (target_ == AnswerTarget::kDock)) return decline;
-  if (assumeYes_) return IsProgramQuestion(kind) || !FirstYes(kind) ? decline : goAhead;
+  if (assumeYes_) return IsProgramQuestion(kind) || !FirstYes(kind, message) ? decline : goAhead;
   if (!::isatty(STDIN_FILENO)) return decline;
   // Only a real terminal gets a prompt; the question itself goes with it.
   std::lock_guard lock(mutex_);
@@ -156,10 +156,10 @@ int TerminalUi::Answer(int kind, const std::string& message) {
   return decline;
 }
 
-bool TerminalUi::FirstYes(int kind) {
+bool TerminalUi::FirstYes(int kind, const std::string& text) {
   const std::string subject = (AboutDock() ? "usb:" : "attached:") + (subject_ ? subject_() : std::string());
   std::lock_guard lock(mutex_);
-  if (answeredYes_.emplace(subject, kind).second) return true;
+  if (answeredYes_.emplace(subject, kind, text).second) return true;
   repeated_.push_back(kind);
   return false;
 }

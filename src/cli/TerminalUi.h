@@ -9,7 +9,7 @@
 #include <iosfwd>
 #include <mutex>
 #include <set>
-#include <utility>
+#include <tuple>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -95,13 +95,14 @@ class TerminalUi : public SessionUi {
 
   const TextTable* texts_;
   std::vector<std::string> filter_;
-  // --yes for this question now: false when it was given to the same device before.
-  bool FirstYes(int kind);
+  // --yes for this question now: false when it was given to the same device before (a
+  // question is its kind and its text: one kind may ask two things).
+  bool FirstYes(int kind, const std::string& text);
 
   bool assumeYes_;
   std::atomic<bool> answerNo_{false};
   std::function<std::string()> subject_;
-  std::set<std::pair<std::string, int>> answeredYes_;
+  std::set<std::tuple<std::string, int, std::string>> answeredYes_;
   std::vector<int> repeated_;
   AnswerTarget target_ = AnswerTarget::kAny;
   std::function<bool()> aboutDock_;

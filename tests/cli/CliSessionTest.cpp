@@ -238,6 +238,20 @@ INSTANTIATE_TEST_SUITE_P(
                  {"check"}, "0x0601", 0, ""}),
     [](const auto& test) { return std::string(test.param.name); });
 
+// The overall bound ends a check that waits on a lens which stopped answering, cleanly:
+// the history of what was identified by then is saved.
+TEST_F(CliSession, CheckStopsAtItsTimeoutAndKeepsTheHistory) {
+  StartSimulator("zoom-lens-dock");
+  sim_->Send("fault silent 0x0603");
+  ASSERT_EQ(sim_->ReadLine(), "ok");
+  const auto r = RunCli("timeout -s KILL 60 " + Env(), {"check", "--timeout", "1", "--device", device_}, true);
+  EXPECT_EQ(r.exitCode, 6) << r.err;
+  EXPECT_THAT(r.err, ::testing::HasSubstr("--timeout"));
+  const auto history = RunCli(Env(), {"history", "list", "--json"});
+  ASSERT_EQ(history.exitCode, 0);
+  EXPECT_EQ(nlohmann::json::parse(history.out)[0]["serialNumber"], "12345678");
+}
+
 // identify reads a device the way the session of check does, so the two agree on what is
 // there, also where a read fails or the status is unusual.
 struct SameCase {
