@@ -22,7 +22,7 @@ namespace {
 struct IdentifyArgs {
   bool json = false;
   double waitSeconds = 3;
-  double timeoutSeconds = 3 * 60;
+  double timeoutSeconds = kReadingTimeoutSeconds;
 };
 
 std::string Hex(int value, int digits = 2) {

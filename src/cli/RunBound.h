@@ -13,6 +13,10 @@
 
 namespace cbx::cli {
 
+// The default bounds: an update may transfer a large image; the others only read.
+inline constexpr double kUpdateTimeoutSeconds = 15 * 60;
+inline constexpr double kReadingTimeoutSeconds = 3 * 60;
+
 class RunBound {
  public:
   RunBound(std::chrono::milliseconds limit, std::function<void()> onExpiry);

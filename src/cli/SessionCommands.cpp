@@ -28,7 +28,7 @@ struct SessionArgs {
   bool yes = false;
   std::string target;
   double waitSeconds = 3;
-  double timeoutSeconds = 0;  // 0: the mode's default
+  double timeoutSeconds = kReadingTimeoutSeconds;  // --timeout; update's is longer
 };
 
 enum class Mode { kWatch, kCheck, kUpdate };
@@ -42,9 +42,6 @@ extern "C" void OnInterrupt(int) { interrupted = true; }
 constexpr auto kSettle = std::chrono::milliseconds(2500);
 // A device that went away for its firmware restart and never came back.
 constexpr auto kRestartLimit = std::chrono::seconds(60);
-// The overall bounds of the one-shot commands: an update may transfer a large image.
-constexpr double kUpdateTimeoutSeconds = 15 * 60;
-constexpr double kCheckTimeoutSeconds = 3 * 60;
 
 const char* MessageName(std::uint32_t message) {
   switch (message) {
@@ -320,7 +317,7 @@ void AddCommand(CLI::App& app, CliContext& context, Mode mode, const char* name,
   if (mode != Mode::kWatch) {
     command->add_option("--wait", args->waitSeconds, "Seconds to wait for a device (default 3)")
         ->check(CLI::NonNegativeNumber);
-    args->timeoutSeconds = mode == Mode::kUpdate ? kUpdateTimeoutSeconds : kCheckTimeoutSeconds;
+    args->timeoutSeconds = mode == Mode::kUpdate ? kUpdateTimeoutSeconds : kReadingTimeoutSeconds;
     command->add_option("--timeout", args->timeoutSeconds, "Seconds the whole command may take")
         ->capture_default_str()
         ->check(CLI::PositiveNumber);

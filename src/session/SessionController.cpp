@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <array>
 
-#include "dock/DeviceIdentity.h"
-#include "dock/Protocol.h"
-
 namespace cbx::session {
 
 namespace {
