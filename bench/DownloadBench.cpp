@@ -84,10 +84,12 @@ void BM_HttpGetToFile(benchmark::State& state) {
                            " -H 'Cache-Control: no-cache' -H 'Pragma: no-cache' " + ShellQuote(url);
   double oursTotal = 0;
   double peerTotal = 0;
+  // The file is larger than any real one, so the bench gives it its own cap.
+  const cbx::update::DownloadLimits limits{served.bytes, cbx::update::kFirmwareTimeLimit};
   for (auto _ : state) {
     fs::remove(ours);
     cbx::update::HttpResult result;
-    const double seconds = Seconds([&] { result = cbx::update::HttpGetToFile(url, ours.string()); });
+    const double seconds = Seconds([&] { result = cbx::update::HttpGetToFile(url, ours.string(), limits); });
     if (!result.ok || fs::file_size(ours) != served.bytes) {
       state.SkipWithError("HttpGetToFile failed");
       return;

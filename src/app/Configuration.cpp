@@ -30,11 +30,12 @@ int TextToInt(std::string_view text) {
 void ReadConfiguration(AppConfig& config, const std::string& path) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) return;
-  config.serverUrlOverride = ReadIniValue(kConfigSection, "URL", "", path);
-  config.emcTestEnabled = ReadIniValue(kConfigSection, "EMC", "", path) == "1";
-  config.logEnabled = ReadIniValue(kConfigSection, "LOG", "", path) == "1";
-  config.mainWindowX = TextToInt(ReadIniValue(kConfigSection, "MainWindow_X", "0", path));
-  config.mainWindowY = TextToInt(ReadIniValue(kConfigSection, "MainWindow_Y", "0", path));
+  const IniFile file(path);
+  config.serverUrlOverride = file.Value(kConfigSection, "URL", "");
+  config.emcTestEnabled = file.Value(kConfigSection, "EMC", "") == "1";
+  config.logEnabled = file.Value(kConfigSection, "LOG", "") == "1";
+  config.mainWindowX = TextToInt(file.Value(kConfigSection, "MainWindow_X", "0"));
+  config.mainWindowY = TextToInt(file.Value(kConfigSection, "MainWindow_Y", "0"));
 }
 
 bool WriteWindowPosition(int x, int y, const std::string& path) {

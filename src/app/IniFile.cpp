@@ -5,6 +5,7 @@
 #include <fstream>
 #include <optional>
 #include <unistd.h>
+#include <unordered_set>
 #include <vector>
 
 #include "app/DurableFile.h"
@@ -59,19 +60,24 @@ IniLine ClassifyLine(std::string_view raw) {
   return line;
 }
 
-// Splits into lines at '\n'; each view keeps a trailing '\r' if present.
-std::vector<std::string_view> SplitLines(std::string_view text) {
-  std::vector<std::string_view> lines;
+// Calls `take` with every line, split at '\n'; each keeps a trailing '\r' if present.
+template <class Take>
+void ForEachLine(std::string_view text, Take take) {
   std::size_t start = 0;
   while (start < text.size()) {
     const std::size_t nl = text.find('\n', start);
     if (nl == std::string_view::npos) {
-      lines.push_back(text.substr(start));
+      take(text.substr(start));
       break;
     }
-    lines.push_back(text.substr(start, nl - start));
+    take(text.substr(start, nl - start));
     start = nl + 1;
   }
+}
+
+std::vector<std::string_view> SplitLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  ForEachLine(text, [&lines](std::string_view line) { lines.push_back(line); });
   return lines;
 }
 
@@ -82,40 +88,72 @@ std::string_view StripQuotes(std::string_view v) {
   return v;
 }
 
+// Section and key names compare without regard to ASCII letter case.
+std::string Folded(std::string_view name) {
+  std::string folded(name);
+  for (char& c : folded) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return folded;
+}
+
+// A name of the file longer than a lookup name can be never matches one.
+bool FitsLookup(std::string_view name) { return name.size() <= kIniNameMaxBytes; }
+
+// Lines hold no line feed, so it cannot occur in a section or key name.
+std::string LookupKey(std::string_view foldedSection, std::string_view foldedKey) {
+  std::string lookup(foldedSection);
+  lookup += '\n';
+  lookup += foldedKey;
+  return lookup;
+}
+
 }  // namespace
 
-std::string ReadIniValue(std::string_view section, std::string_view key,
-                         std::string_view defaultValue, const std::string& path) {
+IniFile::IniFile(const std::string& path) {
+  if (const std::optional<std::string> bytes = ReadFileBytes(path)) {
+    std::string_view text = *bytes;
+    if (text.substr(0, kUtf8Bom.size()) == kUtf8Bom) text.remove_prefix(kUtf8Bom.size());
+    Parse(text);
+  }
+}
+
+// One pass over the lines: only the first section of a name counts, and in it the first
+// line of a key, even one without '='.
+void IniFile::Parse(std::string_view text) {
+  std::unordered_set<std::string> sectionsSeen;
+  std::optional<std::string> current;  // folded name of a section being taken
+  ForEachLine(text, [&](std::string_view raw) {
+    const IniLine line = ClassifyLine(raw);
+    if (line.kind == IniLine::kSection) {
+      current.reset();
+      if (!FitsLookup(line.name)) return;
+      std::string folded = Folded(line.name);
+      if (sectionsSeen.insert(folded).second) current = std::move(folded);
+    } else if (line.kind == IniLine::kKey && current && FitsLookup(line.name)) {
+      std::optional<std::string> value;
+      if (line.value) value = std::string(CutUtf8(StripQuotes(*line.value), kIniValueMaxBytes));
+      values_.try_emplace(LookupKey(*current, Folded(line.name)), std::move(value));
+    }
+  });
+}
+
+std::string IniFile::Value(std::string_view section, std::string_view key, std::string_view defaultValue) const {
   const std::string_view wantSection = Trim(CutUtf8(section, kIniNameMaxBytes));
   const std::string_view wantKey = Trim(CutUtf8(key, kIniNameMaxBytes));
   // The platform reader drops trailing blanks of the default.
-  std::string_view fallback = CutUtf8(defaultValue, kIniNameMaxBytes);
-  while (!fallback.empty() && IsBlank(fallback.back())) fallback.remove_suffix(1);
+  std::string_view value = CutUtf8(defaultValue, kIniNameMaxBytes);
+  while (!value.empty() && IsBlank(value.back())) value.remove_suffix(1);
 
-  std::optional<std::string_view> found;
-  const std::optional<std::string> bytes = ReadFileBytes(path);
-  std::string_view text;
-  if (bytes) {
-    text = *bytes;
-    if (text.substr(0, kUtf8Bom.size()) == kUtf8Bom) text.remove_prefix(kUtf8Bom.size());
-    bool inWanted = false;
-    bool sectionSeen = false;
-    for (std::string_view raw : SplitLines(text)) {
-      const IniLine line = ClassifyLine(raw);
-      if (line.kind == IniLine::kSection) {
-        if (sectionSeen) break;  // only the first matching section counts
-        inWanted = EqualsNoCase(line.name, wantSection);
-        sectionSeen = inWanted;
-      } else if (line.kind == IniLine::kKey && inWanted && EqualsNoCase(line.name, wantKey)) {
-        found = line.value;
-        break;  // a key without '=' has no value: the default applies
-      }
-    }
-  }
-
-  std::string_view value = found ? StripQuotes(*found) : fallback;
+  const auto found = values_.find(LookupKey(Folded(wantSection), Folded(wantKey)));
+  if (found != values_.end() && found->second) value = *found->second;
   std::string result = SanitizeUtf8(CutUtf8(value, kIniValueMaxBytes));
   return ReplaceAll(std::move(result), "#replace#", "\n");
+}
+
+std::string ReadIniValue(std::string_view section, std::string_view key,
+                         std::string_view defaultValue, const std::string& path) {
+  return IniFile(path).Value(section, key, defaultValue);
 }
 
 bool WriteIniValue(std::string_view section, std::string_view key, std::string_view value,

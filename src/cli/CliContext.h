@@ -14,5 +14,6 @@ struct CliContext {
 inline constexpr int kExitNoDevice = 3;
 inline constexpr int kExitBusy = 4;  // another instance uses the data folder
 inline constexpr int kExitNoAccess = 5;  // a device is there but this user may not open it
+inline constexpr int kExitTimedOut = 6;  // the command's --timeout was reached
 
 }  // namespace cbx::cli

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "cli/CliContext.h"
+#include "session/SessionController.h"
 
 namespace cbx::cli {
 
@@ -22,6 +23,14 @@ bool WaitForDevice(dock::DockDevice& dock, double waitSeconds) {
   dock.StopConnectThread();
   dock.RegisterArrival(nullptr);
   return opened;
+}
+
+const char* AttachedReadText(int error) {
+  switch (error) {
+    case session::kErrSerialNumber: return "the attached device's serial number";
+    case session::kErrProductCode: return "the attached device's product and mount code";
+    default: return "the attached device's firmware version";
+  }
 }
 
 int ReportNoDevice(const dock::DockDevice& dock, std::ostream& out) {

@@ -10,6 +10,7 @@
 #include "cli/DeviceConnection.h"
 #include "cli/HistoryNotice.h"
 #include "cli/RecordJson.h"
+#include "cli/RunBound.h"
 #include "cli/TerminalUi.h"
 #include "dock/DeviceIdentity.h"
 #include "lens/TransferHost.h"
@@ -27,6 +28,7 @@ struct SessionArgs {
   bool yes = false;
   std::string target;
   double waitSeconds = 3;
+  double timeoutSeconds = kReadingTimeoutSeconds;  // --timeout; update's is longer
 };
 
 enum class Mode { kWatch, kCheck, kUpdate };
@@ -105,10 +107,27 @@ class CliSession {
     }
     PrintStartNotices(run_.Lifecycle(), std::cerr);
     Configure();
-    const int code = Pump();
+    int code = 0;
+    {
+      // Reached: nothing more is agreed to, and an exchange still running fails at its next
+      // report, so that the session ends its step and the run finishes as usual.
+      std::optional<RunBound> bound;
+      if (mode_ != Mode::kWatch) {
+        bound.emplace(BoundOf(args_.timeoutSeconds), [this] {
+          ui_.SetAnswerNo(true);
+          run_.Dock().Close();
+        });
+      }
+      code = Pump(bound ? &*bound : nullptr);
+      if (bound && bound->Expired()) code = bound->Report(std::cerr);
+    }
     run_.Finish();
     if (mode_ == Mode::kWatch) return code;
+    ReportRepeatedQuestions();
     if (code != 0) return code;
+    if (cameBack_) {
+      std::cerr << "calibrix-cli: the device was lost and came back; it was not served again in this run\n";
+    }
     return mode_ == Mode::kCheck ? ReportCheck() : ReportUpdate();
   }
 
@@ -120,6 +139,10 @@ class CliSession {
     if (args_.target == "dock") target = AnswerTarget::kDock;
     if (args_.target == "attached") target = AnswerTarget::kAttached;
     ui_.SetTarget(target, [&controller] { return controller.AboutUsbDevice(); });
+    AppState& state = run_.State();
+    ui_.SetQuestionSubject([&state] {
+      return state.currentDevice.productCodeText + "/" + state.currentDevice.serialNumber;
+    });
     ui_.SetAnswerNo(mode_ == Mode::kCheck);
     if (mode_ == Mode::kWatch) ui_.SetEventStream(&std::cout, args_.json);
     if (mode_ == Mode::kUpdate) {
@@ -128,15 +151,25 @@ class CliSession {
       ui_.SetShowProgress(true);
     }
     controller.onLensOutcome = [this](session::LensVariant variant, const session::LensOutcome& outcome) {
-      if (variant == session::LensVariant::kConverter) return;
+      if (variant == session::LensVariant::kConverter) {
+        // The converter identified itself; what the status then finds replaces it.
+        converterRecord_ = run_.State().currentDevice;
+        return;
+      }
+      attachedHandled_ = true;
       if (outcome.showDoneNotice && outcome.sequenceOk) attachedInstalled_ = true;
       // Kept now: a failed run clears the current device afterwards.
       if (!attachedRecord_) attachedRecord_ = run_.State().currentDevice;
     };
   }
 
-  // Hands the device events to the controller, as the window's message loop does.
-  int Pump() {
+  // A one-shot command serves the device it found once: the attached device's sequence
+  // has ended and no firmware restart is awaited.
+  bool Served() { return mode_ != Mode::kWatch && attachedHandled_ && !run_.State().restartPending; }
+
+  // Hands the device events to the controller, as the window's message loop does, until
+  // the device found has been served, it settles, or the bound is reached.
+  int Pump(const RunBound* bound) {
     interrupted = false;
     std::signal(SIGINT, OnInterrupt);
     std::signal(SIGTERM, OnInterrupt);
@@ -147,12 +180,19 @@ class CliSession {
     bool opened = false;
     const auto wait = std::chrono::milliseconds(static_cast<long long>(args_.waitSeconds * 1000));
     AppState& state = run_.State();
-    while (!interrupted) {
+    while (!interrupted && !(bound && bound->Expired())) {
       if (auto e = events_.Next(std::chrono::milliseconds(100))) {
         if (mode_ == Mode::kWatch && e->message != WM_START_MONITORING) ui_.Emit(EventJson(*e));
-        if (e->message == WM_DOCK_OPENED && e->wParam != 0) opened = true;
+        const bool arrival = e->message == WM_DOCK_OPENED && e->wParam != 0;
+        if (arrival && opened && !state.restartPending && mode_ != Mode::kWatch) {
+          // Back after a failure: serving it again would repeat what just failed.
+          cameBack_ = true;
+          break;
+        }
+        if (arrival) opened = true;
         run_.Controller().HandleEvent(*e);
         lastActivity = Clock::now();
+        if (Served()) break;
         continue;
       }
       if (mode_ == Mode::kWatch) continue;
@@ -161,9 +201,23 @@ class CliSession {
       if (opened && !state.restartPending && now - lastActivity > kSettle) break;
       if (state.restartPending && now - lastActivity > kRestartLimit) break;
     }
+    if (attachedInstalled_) ReadStatusAfterInstall();
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
     return interrupted && mode_ != Mode::kWatch ? 1 : 0;
+  }
+
+  // What the attached device says once its firmware went in: reported, never acted on.
+  void ReadStatusAfterInstall() {
+    int status = dock::kStatusNoAnswer;
+    if (run_.Dock().RequestStatusExclusive(&status)) statusAfterInstall_ = status;
+  }
+
+  void ReportRepeatedQuestions() const {
+    for (const int kind : ui_.RepeatedKinds()) {
+      std::cerr << "calibrix-cli: the device asked question " << kind
+                << " again; --yes answers it once a run, so it was declined\n";
+    }
   }
 
   // The first real check about each device: what the server said before any question.
@@ -188,6 +242,7 @@ class CliSession {
     usb["dockFwversion"] = state.dock.dockFwversion;
     nlohmann::ordered_json attached = nullptr;
     const auto attachedCheck = FirstCheck(false);
+    if (!attachedRecord_) attachedRecord_ = converterRecord_;
     if (attachedRecord_) {
       attached["check"] = attachedCheck ? nlohmann::ordered_json(*attachedCheck) : nlohmann::ordered_json(nullptr);
       attached["record"] = RecordSummaryJson(*attachedRecord_, state.lensHistory.IndexOf(*attachedRecord_));
@@ -231,6 +286,10 @@ class CliSession {
     const bool installed = (wantUsb && usbInstalled) || (wantAttached && attachedInstalled_);
     if (installed) {
       std::cerr << "calibrix-cli: firmware installed and checked\n";
+      if (statusAfterInstall_ && *statusAfterInstall_ != dock::kStatusDone) {
+        std::cerr << "calibrix-cli: the attached device still reports status " << Hex2(*statusAfterInstall_)
+                  << " after its update\n";
+      }
       return 0;
     }
     std::cerr << "calibrix-cli: " << (anyTransfer ? "the firmware update did not complete" : "no firmware was installed")
@@ -244,7 +303,11 @@ class CliSession {
   EventQueue events_;
   session::SessionRun run_;
   bool attachedInstalled_ = false;
+  bool attachedHandled_ = false;
+  bool cameBack_ = false;
+  std::optional<int> statusAfterInstall_;
   std::optional<update::CLensUpdateInfoData> attachedRecord_;
+  std::optional<update::CLensUpdateInfoData> converterRecord_;
 };
 
 void AddCommand(CLI::App& app, CliContext& context, Mode mode, const char* name, const char* description) {
@@ -254,6 +317,10 @@ void AddCommand(CLI::App& app, CliContext& context, Mode mode, const char* name,
   if (mode != Mode::kWatch) {
     command->add_option("--wait", args->waitSeconds, "Seconds to wait for a device (default 3)")
         ->check(CLI::NonNegativeNumber);
+    args->timeoutSeconds = mode == Mode::kUpdate ? kUpdateTimeoutSeconds : kReadingTimeoutSeconds;
+    command->add_option("--timeout", args->timeoutSeconds, "Seconds the whole command may take")
+        ->capture_default_str()
+        ->check(CLI::PositiveNumber);
   }
   if (mode == Mode::kUpdate) {
     command->add_flag("--yes", args->yes, "Answer yes to the questions about the target");

@@ -14,6 +14,7 @@
 #include "cli/CommandLog.h"
 #include "cli/DeviceConnection.h"
 #include "dock/DeviceIdentity.h"
+#include "session/Identification.h"
 #include "dock/DockDevice.h"
 #include "lens/CustomisationRules.h"
 #include "lens/SettingsWorkers.h"
@@ -182,23 +183,27 @@ class LensSession {
   // 0 when the settings were read, else the exit code; the reason is on standard error.
   int Open(const std::string& productInfo, double waitSeconds) {
     if (!WaitForDevice(dock_, waitSeconds)) return ReportNoDevice(dock_, std::cerr);
-    dock::DeviceIdentity identity;
-    const dock::IdentifyResult identified = dock::ReadIdentity(dock_, identity);
-    if (!identified.ok) {
-      std::cerr << "calibrix-cli: cannot read " << dock::IdentifyStepText(identified.failedStep) << "\n";
+    // Identified as the session identifies it; only a lens has settings.
+    const session::SessionIdentity identity = session::IdentifyAsSession(dock_);
+    if (!identity.statusRead || identity.attachedError != 0) {
+      std::cerr << "calibrix-cli: cannot read "
+                << (identity.statusRead ? AttachedReadText(identity.attachedError)
+                                        : dock::IdentifyStepText(dock::IdentifyStep::kStatus))
+                << "\n";
       return 1;
     }
-    if (!identity.attached) {
+    if (identity.variant != session::LensVariant::kLens && identity.variant != session::LensVariant::kConverterLens) {
       std::cerr << "calibrix-cli: no lens is mounted\n";
       return 1;
     }
+    const bool throughConverter = session::ReadsThroughConverter(*identity.variant);
     // The product information says where the settings live in the lens.
-    info_.mountCode = identity.attached->mountCode;
-    info_.productCodeText = identity.attached->productCodeText;
-    info_.serialNumber = identity.attached->serialNumber;
-    info_.deviceCategory = identity.attached->throughConverter ? 1 : 0;
+    info_.mountCode = identity.attached.mountCode;
+    info_.productCodeText = identity.attached.productCode;
+    info_.serialNumber = identity.attached.serial;
+    info_.deviceCategory = throughConverter ? 1 : 0;
     int valid = 0;
-    update::ReadLensConfig(info_, productInfo, info_.deviceCategory, identity.attached->throughConverter, valid);
+    update::ReadLensConfig(info_, productInfo, info_.deviceCategory, throughConverter, valid);
     if (valid != 1) {
       std::cerr << "calibrix-cli: " << productInfo << " is not usable lens product information\n";
       return 1;

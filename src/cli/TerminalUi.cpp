@@ -142,7 +142,7 @@ int TerminalUi::Answer(int kind, const std::string& message) {
   if (retry) goAhead = info.okResult;
   if (answerNo_ || (retry && assumeYes_)) return decline;
   if (target_ != AnswerTarget::kAny && AboutDock() != (target_ == AnswerTarget::kDock)) return decline;
-  if (assumeYes_) return IsProgramQuestion(kind) ? decline : goAhead;
+  if (assumeYes_) return IsProgramQuestion(kind) || !FirstYes(kind, message) ? decline : goAhead;
   if (!::isatty(STDIN_FILENO)) return decline;
   // Only a real terminal gets a prompt; the question itself goes with it.
   std::lock_guard lock(mutex_);
@@ -154,6 +154,19 @@ int TerminalUi::Answer(int kind, const std::string& message) {
   if (reply == "y" || reply == "Y" || reply == "yes") return goAhead;
   if (withBack && (reply == "b" || reply == "B" || reply == "back")) return info.result1046;
   return decline;
+}
+
+bool TerminalUi::FirstYes(int kind, const std::string& text) {
+  const std::string subject = (AboutDock() ? "usb:" : "attached:") + (subject_ ? subject_() : std::string());
+  std::lock_guard lock(mutex_);
+  if (answeredYes_.emplace(subject, kind, text).second) return true;
+  repeated_.push_back(kind);
+  return false;
+}
+
+std::vector<int> TerminalUi::RepeatedKinds() const {
+  std::lock_guard lock(mutex_);
+  return repeated_;
 }
 
 int TerminalUi::RunUpdateCheck(int waitKind, const std::function<int()>& check) {

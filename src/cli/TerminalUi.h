@@ -4,9 +4,12 @@
 // transfers, the lamp), one line each, as text or as JSON.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <iosfwd>
 #include <mutex>
+#include <set>
+#include <tuple>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -29,8 +32,13 @@ class TerminalUi : public SessionUi {
   // Only events with these names are printed; none given: every event.
   void SetEventFilter(std::vector<std::string> names) { filter_ = std::move(names); }
 
-  // Every question is answered "no" (nothing is installed).
+  // Every question is answered "no" (nothing is installed); may be called from any thread.
   void SetAnswerNo(bool answerNo) { answerNo_ = answerNo; }
+  // Names the device a question is about (the same text for the same device), so that
+  // --yes answers each question of one device once: asked again, it is declined.
+  void SetQuestionSubject(std::function<std::string()> subject) { subject_ = std::move(subject); }
+  // The questions --yes declined because they had been answered for that device already.
+  std::vector<int> RepeatedKinds() const;
   // Questions about the other device are answered "no"; `aboutDock` tells, when a question
   // comes, whether it is about the USB device itself.
   void SetTarget(AnswerTarget target, std::function<bool()> aboutDock);
@@ -87,8 +95,15 @@ class TerminalUi : public SessionUi {
 
   const TextTable* texts_;
   std::vector<std::string> filter_;
+  // --yes for this question now: false when it was given to the same device before (a
+  // question is its kind and its text: one kind may ask two things).
+  bool FirstYes(int kind, const std::string& text);
+
   bool assumeYes_;
-  bool answerNo_ = false;
+  std::atomic<bool> answerNo_{false};
+  std::function<std::string()> subject_;
+  std::set<std::tuple<std::string, int, std::string>> answeredYes_;
+  std::vector<int> repeated_;
   AnswerTarget target_ = AnswerTarget::kAny;
   std::function<bool()> aboutDock_;
   std::ostream* events_ = nullptr;

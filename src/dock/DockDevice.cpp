@@ -128,8 +128,18 @@ bool DockDevice::IsNotBusy() {
 }
 
 void DockDevice::RegisterArrival(EventSink* sink) {
-  std::lock_guard lock(sinkMutex_);
-  sink_ = sink;
+  {
+    std::lock_guard lock(sinkMutex_);
+    sink_ = sink;
+  }
+  // Outside the sink's lock: a notice under way posts through it while the watch stops.
+  std::lock_guard lock(watchMutex_);
+  if (sink != nullptr && !watching_) {
+    watching_ = backend_->WatchDeviceChanges(DockVendorId(), [this] { Post(WM_DEVICECHANGE, DBT_DEVNODES_CHANGED); });
+  } else if (sink == nullptr && watching_) {
+    backend_->StopWatchingDeviceChanges();
+    watching_ = false;
+  }
 }
 
 void DockDevice::Post(std::uint32_t message, std::uintptr_t wParam) {

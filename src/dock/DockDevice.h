@@ -75,6 +75,8 @@ class DockDevice {
   // Sets stopConnect, waits for the connect thread to end, clears stopConnect.
   void StopConnectThread();
   // Where the threads post; null stops every post (returns only when no post is under way).
+  // While a sink is registered, the backend's device-change notices arrive there as
+  // WM_DEVICECHANGE with DBT_DEVNODES_CHANGED.
   void RegisterArrival(EventSink* sink);
   bool IsPolling() const { return pollRunning_.load(); }
   bool IsConnecting() const { return connectRunning_.load(); }
@@ -157,6 +159,8 @@ class DockDevice {
 
   std::mutex sinkMutex_;
   EventSink* sink_ = nullptr;
+  std::mutex watchMutex_;  // guards watching_ and orders starting and stopping the watch
+  bool watching_ = false;
 
   std::atomic<int> lastStatus_{0};
   std::atomic<DeviceKind> deviceKind_{DeviceKind::NoDevice};

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -42,6 +43,17 @@ class HidBackend {
   virtual std::optional<HidInterface> FindAndOpen(std::uint16_t vendorId, std::uint16_t productId) = 0;
   // Text for messages, such as "hid" or "vhid:127.0.0.1:5555".
   virtual std::string Describe() const = 0;
+
+  // Calls onChange, from any thread, whenever a device of this vendor may have come or gone,
+  // until StopWatchingDeviceChanges. False when this backend cannot tell here; the status
+  // poll is then the only watch.
+  virtual bool WatchDeviceChanges(std::uint16_t vendorId, std::function<void()> onChange) {
+    (void)vendorId;
+    (void)onChange;
+    return false;
+  }
+  // Returns once no call of onChange is under way any more and none will come.
+  virtual void StopWatchingDeviceChanges() {}
 };
 
 }  // namespace cbx::dock

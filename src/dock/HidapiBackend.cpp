@@ -58,6 +58,7 @@ HidapiBackend::HidapiBackend(NodeOpenProbe probe) : probe_(std::move(probe)) {
 }
 
 HidapiBackend::~HidapiBackend() {
+  StopWatchingDeviceChanges();
   std::lock_guard lock(gInitMutex);
   if (--gInitCount == 0) hid_exit();
 }
@@ -82,6 +83,18 @@ std::optional<HidInterface> HidapiBackend::FindAndOpen(std::uint16_t vendorId, s
     found.accessDenied = IsAccessError(probe_(found.devicePath));
   }
   return found;
+}
+
+bool HidapiBackend::WatchDeviceChanges(std::uint16_t vendorId, std::function<void()> onChange) {
+  std::lock_guard lock(watchMutex_);
+  watch_.reset();
+  watch_ = DeviceChangeWatch::Start(OpenUdevMonitor(), vendorId, std::move(onChange));
+  return watch_ != nullptr;
+}
+
+void HidapiBackend::StopWatchingDeviceChanges() {
+  std::lock_guard lock(watchMutex_);
+  watch_.reset();
 }
 
 }  // namespace cbx::dock

@@ -2,9 +2,12 @@
 #pragma once
 
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 
 #include "dock/HidBackend.h"
+#include "dock/UdevWatch.h"
 
 namespace cbx::dock {
 
@@ -22,9 +25,14 @@ class HidapiBackend : public HidBackend {
   ~HidapiBackend() override;
   std::optional<HidInterface> FindAndOpen(std::uint16_t vendorId, std::uint16_t productId) override;
   std::string Describe() const override { return "hid"; }
+  // Through udev; false where it does not run.
+  bool WatchDeviceChanges(std::uint16_t vendorId, std::function<void()> onChange) override;
+  void StopWatchingDeviceChanges() override;
 
  private:
   NodeOpenProbe probe_;
+  std::mutex watchMutex_;
+  std::unique_ptr<DeviceChangeWatch> watch_;
 };
 
 }  // namespace cbx::dock

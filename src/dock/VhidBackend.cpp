@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -11,13 +12,133 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <fcntl.h>
 #include <mutex>
 #include <stdexcept>
+#include <stop_token>
+#include <system_error>
+#include <thread>
 
 #include "dock/Protocol.h"
 
 namespace cbx::dock {
+
+// Notices an open link whose device hung up while nobody reads from it (a question open, the
+// poll asleep between requests), as the kernel notices a pulled USB device at once.
+class VhidHangupWatch {
+ public:
+  VhidHangupWatch() : wakeFd_(::eventfd(0, EFD_CLOEXEC)) {}
+  ~VhidHangupWatch() {
+    Stop();
+    if (wakeFd_ >= 0) ::close(wakeFd_);
+  }
+  VhidHangupWatch(const VhidHangupWatch&) = delete;
+  VhidHangupWatch& operator=(const VhidHangupWatch&) = delete;
+
+  bool Start(std::function<void()> onHangup) {
+    std::lock_guard control(controlMutex_);
+    StopLocked();
+    if (wakeFd_ < 0) return false;
+    {
+      std::lock_guard lock(mutex_);
+      onHangup_ = std::move(onHangup);
+    }
+    try {
+      thread_ = std::jthread([this](std::stop_token stop) { Run(stop); });
+    } catch (const std::system_error&) {
+      return false;
+    }
+    return true;
+  }
+
+  void Stop() {
+    std::lock_guard control(controlMutex_);
+    StopLocked();
+  }
+
+  void Add(int fd) {
+    {
+      std::lock_guard lock(mutex_);
+      links_.push_back(fd);
+    }
+    Wake();
+  }
+
+  // Returns once the watch no longer polls fd, so that it may be closed.
+  void Remove(int fd) {
+    std::unique_lock lock(mutex_);
+    std::erase(links_, fd);
+    if (!polling_) return;  // the next wait is set up without it
+    const std::uint64_t pass = pass_;
+    Wake();
+    passEnded_.wait(lock, [&] { return !polling_ || pass_ != pass; });
+  }
+
+ private:
+  void StopLocked() {
+    if (!thread_.joinable()) return;
+    thread_.request_stop();
+    Wake();
+    thread_.join();
+    std::lock_guard lock(mutex_);
+    onHangup_ = nullptr;
+  }
+
+  void Wake() {
+    if (wakeFd_ >= 0) ::eventfd_write(wakeFd_, 1);
+  }
+
+  // Whether a watched link hung up during one wait; false when woken for another reason.
+  bool WaitForHangup() {
+    std::vector<pollfd> fds{{wakeFd_, POLLIN, 0}};
+    {
+      std::lock_guard lock(mutex_);
+      for (const int fd : links_) fds.push_back({fd, POLLRDHUP, 0});
+      polling_ = true;
+      ++pass_;
+    }
+    const int ready = ::poll(fds.data(), fds.size(), -1);
+    if (ready > 0 && fds[0].revents != 0) {
+      eventfd_t drained = 0;
+      ::eventfd_read(wakeFd_, &drained);
+    }
+    bool hungUp = false;
+    {
+      std::lock_guard lock(mutex_);
+      polling_ = false;
+      // Told once: a hung-up link stays readable until its owner closes it. A link removed
+      // meanwhile is its owner's business, not news.
+      for (std::size_t i = 1; ready > 0 && i < fds.size(); ++i) {
+        if (fds[i].revents != 0 && std::erase(links_, fds[i].fd) > 0) hungUp = true;
+      }
+    }
+    passEnded_.notify_all();
+    return hungUp;
+  }
+
+  void Run(std::stop_token stop) {
+    while (!stop.stop_requested()) {
+      if (!WaitForHangup()) continue;
+      std::function<void()> onHangup;
+      {
+        std::lock_guard lock(mutex_);
+        onHangup = onHangup_;
+      }
+      if (onHangup) onHangup();
+    }
+  }
+
+  const int wakeFd_;
+  std::mutex controlMutex_;  // orders Start and Stop
+  std::mutex mutex_;         // guards everything below up to the thread
+  std::vector<int> links_;   // open links not yet seen hung up
+  std::function<void()> onHangup_;
+  bool polling_ = false;     // a wait on the links is under way
+  std::uint64_t pass_ = 0;   // counts the waits set up
+  std::condition_variable passEnded_;
+  std::jthread thread_;
+};
 
 namespace {
 
@@ -112,7 +233,13 @@ bool ReadExactly(int fd, std::uint8_t* data, std::size_t n, std::chrono::steady_
 
 class VhidConnection : public HidConnection {
  public:
-  explicit VhidConnection(Socket socket) : socket_(std::move(socket)) {}
+  VhidConnection(Socket socket, std::shared_ptr<VhidHangupWatch> hangups)
+      : socket_(std::move(socket)), hangups_(std::move(hangups)) {
+    hangups_->Add(socket_.fd());
+  }
+  ~VhidConnection() override { hangups_->Remove(socket_.fd()); }
+  VhidConnection(const VhidConnection&) = delete;
+  VhidConnection& operator=(const VhidConnection&) = delete;
 
   int Write(const std::uint8_t* data, std::size_t length) override {
     if (length != kReportSize || failed_) return -1;
@@ -153,6 +280,7 @@ class VhidConnection : public HidConnection {
 
  private:
   Socket socket_;
+  std::shared_ptr<VhidHangupWatch> hangups_;
   std::mutex readMutex_, writeMutex_;
   std::atomic<bool> failed_{false};
   Report pending_{};
@@ -195,7 +323,17 @@ std::vector<VhidEndpoint> ParseVhidEndpoints(const std::string& list) {
   return endpoints;
 }
 
-VhidBackend::VhidBackend(std::vector<VhidEndpoint> endpoints) : endpoints_(std::move(endpoints)) {}
+VhidBackend::VhidBackend(std::vector<VhidEndpoint> endpoints)
+    : endpoints_(std::move(endpoints)), hangups_(std::make_shared<VhidHangupWatch>()) {}
+
+VhidBackend::~VhidBackend() { hangups_->Stop(); }
+
+bool VhidBackend::WatchDeviceChanges(std::uint16_t vendorId, std::function<void()> onChange) {
+  (void)vendorId;  // only links whose hello matched are watched
+  return hangups_->Start(std::move(onChange));
+}
+
+void VhidBackend::StopWatchingDeviceChanges() { hangups_->Stop(); }
 
 std::string VhidBackend::Describe() const {
   std::string text = "vhid:";
@@ -224,7 +362,7 @@ std::optional<HidInterface> VhidBackend::FindAndOpen(std::uint16_t vendorId, std
     found.productId = pid;
     found.inputReportLength = kReportSize;
     found.outputReportLength = kReportSize;
-    found.connection = std::make_shared<VhidConnection>(std::move(socket));
+    found.connection = std::make_shared<VhidConnection>(std::move(socket), hangups_);
     return found;
   }
   return std::nullopt;

@@ -9,7 +9,6 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
-#include <limits>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -24,6 +23,7 @@
 #include "app/Log.h"
 #include "records/HistoryFileParts.h"
 #include "records/TransferJournal.h"
+#include "update/Download.h"
 
 namespace cbx::records {
 
@@ -78,13 +78,17 @@ std::string_view AsBytes(const std::array<std::uint8_t, N>& image) {
   return {reinterpret_cast<const char*>(image.data()), image.size()};
 }
 
-// The content of a picture file for the history file; nothing when it cannot be read or is
-// too large for a size field.
-std::optional<std::string> ReadPicture(const std::string& path) {
+// The content of a picture file for the history file; nothing, with the error number to
+// report, when it cannot be read or is larger than any picture the program downloads (a huge
+// one would be read back by every later load).
+std::optional<std::string> ReadPicture(const std::string& path, int& errorNumber) {
+  std::error_code ec;
+  const std::uintmax_t size = fs::file_size(path, ec);
+  errorNumber = kErrOutOfRange;
+  if (!ec && size > update::kPictureMaxBytes) return std::nullopt;
   std::optional<std::string> bytes = ReadFileBytes(path);
-  if (bytes && bytes->size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
-    return std::nullopt;
-  }
+  if (bytes && bytes->size() > update::kPictureMaxBytes) return std::nullopt;
+  errorNumber = kErrOpenFile;
   return bytes;
 }
 
@@ -185,9 +189,10 @@ bool WriteLensEntries(DurableFile& out, const std::string& target, const update:
     for (std::size_t i = 0; i < pictures.size(); ++i) {
       *sizes[i] = 0;
       if (!appended[i] || pictures[i].path->empty()) continue;
-      std::optional<std::string> bytes = ReadPicture(*pictures[i].path);
+      int readError = 0;
+      std::optional<std::string> bytes = ReadPicture(*pictures[i].path, readError);
       if (!bytes) {
-        Report(kFnSaveImage, kErrOpenFile, *pictures[i].path);
+        Report(kFnSaveImage, readError, *pictures[i].path);
         if (pictures[i].reportMissing) Report(kFnSaveLens, pictures[i].saveError, *pictures[i].path);
         continue;
       }
@@ -270,9 +275,10 @@ std::string ImageCacheFileName(const std::string& tempFolder) {
 }
 
 bool SaveImageFile(std::FILE* historyFile, const std::string& picturePath) {
-  const std::optional<std::string> bytes = ReadPicture(picturePath);
+  int readError = 0;
+  const std::optional<std::string> bytes = ReadPicture(picturePath, readError);
   if (!bytes) {
-    Report(kFnSaveImage, kErrOpenFile, picturePath);
+    Report(kFnSaveImage, readError, picturePath);
     return false;
   }
   if (!WriteAll(historyFile, *bytes)) {

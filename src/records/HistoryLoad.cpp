@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -19,6 +20,7 @@
 #include "records/HistoryFileParts.h"
 #include "records/HistoryFiles.h"
 #include "records/HistoryReader.h"
+#include "update/Download.h"
 
 namespace cbx::records {
 
@@ -94,7 +96,9 @@ PictureSlot SlotOf(PictureKind kind) {
 }
 
 // Rebases the picture paths of a stored record and keeps only those inside the LensDatabase
-// folder; returns the record's pictures with where each goes.
+// folder and no larger than any picture the update check downloads (an oversized one stored
+// by an older copy is passed over, so it is not written back on every load); returns the
+// record's pictures with where each goes.
 std::vector<PictureToLoad> SettlePicturePaths(CLensUpdateInfoData& record, const std::vector<PictureBlock>& blocks,
                                               const HistoryLocations& where) {
   record.lensImagePath = RebaseDataPath(record.lensImagePath, where.localAppData);
@@ -110,7 +114,8 @@ std::vector<PictureToLoad> SettlePicturePaths(CLensUpdateInfoData& record, const
     const PictureSlot slot = SlotOf(block.kind);
     std::string& path = record.*slot.path;
     PictureToLoad picture{block, path, path, slot.loadError};
-    if (!IsInsideFolder(path, where.lensDatabase)) {
+    const bool oversized = static_cast<std::uint64_t>(std::max(block.size, 0)) > update::kPictureMaxBytes;
+    if (oversized || !IsInsideFolder(path, where.lensDatabase)) {
       // Its bytes are passed over and the path forgotten, so no later save reads that file.
       if (!path.empty()) Report(kFnLoadLens, kErrOutOfRange, path);
       picture.path.clear();

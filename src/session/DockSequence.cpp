@@ -27,21 +27,6 @@ constexpr int kTextConverterUpdated = 3202;
 constexpr int kWaitConverterCheck = 207;
 constexpr int kConverterHomeScreen = 9;
 
-// The USB device's own identification read.
-struct DockReading {
-  std::string versionText, mountText;
-  int mountCode = 0xFF;
-  std::uint32_t version = 0;
-  std::uint8_t formatByte = 0, capability = 0;
-};
-
-bool ReadDock(dock::DockDevice& device, bool throughConverter, DockReading& r) {
-  return throughConverter
-             ? device.ReadDeviceVersionOnConverter(r.versionText, r.mountText, r.mountCode, r.version, r.formatByte,
-                                                   r.capability)
-             : device.ReadDeviceVersion(r.versionText, r.mountText, r.mountCode, r.version, r.formatByte, r.capability);
-}
-
 // Version text, mount text, mount code and format byte into the dock fields.
 void StoreDockReading(AppState& st, const DockReading& r, bool converter) {
   st.dock.dockRawVersion = r.versionText;
@@ -221,29 +206,19 @@ void SessionController::OnConverterRestarted() {
   s_.dock.StopPolling();
   s_.dock.SetLastStatus(0);
 
-  std::string serial, productCode, mountText, versionText;
-  int mountCode = 0xFF;
-  std::uint8_t formatByte = 0;
-  int failure = 0;
-  if (!s_.dock.ReadSerialNumber(serial)) {
-    failure = kErrSerialNumber;
-  } else if (!s_.dock.ReadProductCodeOnConverter(productCode, mountText, mountCode)) {
-    failure = kErrProductCode;
-  } else if (!s_.dock.ReadFirmwareVersion(versionText, formatByte, mountCode)) {
-    failure = kErrFirmwareVersion;
-  }
-  if (failure != 0) {
+  AttachedReading reading;
+  if (const int failure = ReadAttached(s_.dock, true, reading); failure != 0) {
     ReportError(kFnLensSequence, failure);
     FinalProbe();
     return;
   }
   s_.dock.StartPolling();
   auto& device = st.currentDevice;
-  device.serialNumber = serial;
-  device.productCodeText = productCode;
-  device.formatMarker = formatByte;
-  device.rawVersion = versionText;
-  device.mountCode = mountCode;
+  device.serialNumber = reading.serial;
+  device.productCodeText = reading.productCode;
+  device.formatMarker = reading.formatByte;
+  device.rawVersion = reading.versionText;
+  device.mountCode = reading.mountCode;
   if (st.dock.dockFormatMarker == update::kExtendedFormatMarker) {
     st.dock.dockDisplayVer = dock::DeviceVersionDisplay(st.dock.dockRawVersion, st.dock.dockFormatMarker);
   }

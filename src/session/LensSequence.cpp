@@ -123,21 +123,16 @@ void SessionController::RunLensSteps(LensVariant variant, bool automatic, LensOu
   };
 
   // 2-5: identification.
-  std::string serial, productCode, mountText, versionText;
-  int mountCode = 0xFF;
-  std::uint8_t formatByte = 0;
-  if (!s_.dock.ReadSerialNumber(serial)) return identificationFailed(kErrSerialNumber);
-  const bool productRead = v.converterReads ? s_.dock.ReadProductCodeOnConverter(productCode, mountText, mountCode)
-                                            : s_.dock.ReadProductCode(productCode, mountText, mountCode);
-  if (!productRead) return identificationFailed(kErrProductCode);
-  if (!s_.dock.ReadFirmwareVersion(versionText, formatByte, v.converterReads ? mountCode : 255)) {
-    return identificationFailed(kErrFirmwareVersion);
+  AttachedReading reading;
+  if (const int failure = ReadAttached(s_.dock, v.converterReads, reading); failure != 0) {
+    return identificationFailed(failure);
   }
-  device.serialNumber = serial;
-  device.productCodeText = productCode;
-  device.formatMarker = formatByte;
-  device.rawVersion = versionText;
-  device.mountCode = mountCode;
+  const std::string& productCode = reading.productCode;
+  device.serialNumber = reading.serial;
+  device.productCodeText = reading.productCode;
+  device.formatMarker = reading.formatByte;
+  device.rawVersion = reading.versionText;
+  device.mountCode = reading.mountCode;
   device.deviceCategory = v.category >= 0 ? v.category : productCode.rfind('C', 0) == 0 ? 3 : 0;
   const bool cine = v.category < 0 && device.deviceCategory == 3;
   if (cine) out.customAllowed = false;

@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <array>
 
-#include "dock/DeviceIdentity.h"
-#include "dock/Protocol.h"
-
 namespace cbx::session {
 
 namespace {
@@ -139,20 +136,15 @@ void SessionController::DropSettingsImages() {
 
 void SessionController::OnDockStatus(int previous, int current) {
   if (s_.dock.deviceKind() == dock::DeviceKind::Flash) {
-    switch (current) {
-      case dock::kStatusNotFinished:
+    switch (DecideStatus(s_.dock, previous, current).meaning) {
+      case StatusMeaning::kTakenOff:
         EndOpenMessageIfEndable();
         if (IsCurrentDeviceShown()) ClearShownDevice(UM_FLASH_HOME);
         s_.state.currentDevice.Clear();
         s_.ui.RefreshHistoryList();
         return;
-      case dock::kStatusNoAnswer: DeviceLost(); return;
-      case dock::kStatusDone:
-      case dock::kStatusBusy:
-        // A flash unit swinging between ready and busy is identified once.
-        if (previous == dock::kStatusDone || previous == dock::kStatusBusy) return;
-        [[fallthrough]];
-      case dock::kStatusWorking:
+      case StatusMeaning::kLost: DeviceLost(); return;
+      case StatusMeaning::kMounted:
         s_.ui.ShowScreen(-1);
         s_.ui.HomeMessage(UM_FLASH_HOME, false, false);
         EndOpenDialogs();
@@ -160,30 +152,22 @@ void SessionController::OnDockStatus(int previous, int current) {
         RunCheck(update::kCheckNothing, kWaitFlashSettle);
         RunLensSequence(LensVariant::kFlash);
         return;
-      case dock::kStatusAccepted:
+      case StatusMeaning::kAccepted:
         AskPublished(kMessageFlashAccepted);
         return;
       default: return;
     }
   }
 
-  s_.state.converterAttached = false;
   // The poll thread is paused for this exchange: interleaved with its status request,
   // either side could take the other's reply and a present device would look lost.
   const bool wasPolling = s_.dock.IsPolling();
   s_.dock.StopPolling();
-  dock::Report reply{};
-  if (s_.dock.SendCommand(dock::cmd::kProductCode) && s_.dock.ReadResponse(dock::cmd::kProductCodeReply, reply)) {
-    const auto code = static_cast<std::uint16_t>(reply[3] | (reply[4] << 8));
-    if (code != 0xFFFF && code != 0) {
-      s_.dock.SetProductCode(code);
-      s_.state.converterAttached = dock::IsConverterProductCode(code);
-    }
-  }
+  const StatusDecision decision = DecideStatus(s_.dock, previous, current);
   if (wasPolling) s_.dock.StartPolling();
-  s_.dock.SetDeviceKind(dock::DeviceKind::LensDock);
-  switch (current) {
-    case dock::kStatusNotFinished:
+  s_.state.converterAttached = decision.converterAttached;
+  switch (decision.meaning) {
+    case StatusMeaning::kTakenOff:
       EndOpenMessageIfEndable();
       if (IsCurrentDeviceShown()) ClearShownDevice(UM_LENS_HOME);
       s_.state.currentDevice.Clear();
@@ -191,21 +175,15 @@ void SessionController::OnDockStatus(int previous, int current) {
       s_.ui.MarkConnectedDevice(-1, false);
       DropSettingsImages();
       return;
-    case dock::kStatusNoAnswer: DeviceLost(); return;
-    case dock::kStatusDone:
-    case dock::kStatusWorking:
+    case StatusMeaning::kLost: DeviceLost(); return;
+    case StatusMeaning::kMounted:
       s_.ui.ShowScreen(current == dock::kStatusDone && s_.state.converterAttached ? 9 : -1);
       s_.ui.HomeMessage(UM_LENS_HOME, false, false);
       EndOpenDialogs();
-      if (s_.state.converterAttached) {
-        s_.dock.SetDeviceKind(dock::DeviceKind::MountConverter);
-        s_.ui.HomeMessage(UM_MOUNT_HOME, false, false);
-        RunLensSequence(LensVariant::kConverterLens);
-      } else {
-        RunLensSequence(LensVariant::kLens);
-      }
+      if (s_.state.converterAttached) s_.ui.HomeMessage(UM_MOUNT_HOME, false, false);
+      RunLensSequence(decision.variant);
       return;
-    case dock::kStatusAccepted:
+    case StatusMeaning::kAccepted:
       AskPublished(kMessageLensDockAccepted);
       return;
     default: return;

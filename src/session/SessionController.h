@@ -17,15 +17,12 @@
 #include "firmware/FirmwareUpdate.h"
 #include "lens/LensSettingsModel.h"
 #include "lens/SettingsWorkers.h"
+#include "session/Identification.h"
 #include "update/AppState.h"
 #include "update/SessionUi.h"
 #include "update/UpdateCheck.h"
 
 namespace cbx::session {
-
-// The attached-device sequence: a lens on the lens dock, a lens behind a mount converter,
-// a flash unit, or the mount converter itself.
-enum class LensVariant { kLens, kConverterLens, kFlash, kConverter };
 
 // What an attached-device sequence hands back to its caller.
 struct LensOutcome {

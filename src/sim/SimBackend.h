@@ -2,6 +2,8 @@
 // product like real HID interfaces.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -26,10 +28,22 @@ class SimBackend : public dock::HidBackend {
   std::optional<dock::HidInterface> FindAndOpen(std::uint16_t vendorId, std::uint16_t productId) override;
   // "sim:<id>[,<id>...]"
   std::string Describe() const override;
+  // A device of the vendor that is unplugged, plugged in, or goes away to restart.
+  bool WatchDeviceChanges(std::uint16_t vendorId, std::function<void()> onChange) override;
+  void StopWatchingDeviceChanges() override;
 
  private:
-  mutable std::mutex mutex_;
+  struct PlugWatch;
+  struct Observation {
+    std::weak_ptr<VirtualDevice> device;
+    int observerId = 0;
+  };
+  void ObserveLocked(const std::shared_ptr<VirtualDevice>& device);
+
+  mutable std::mutex mutex_;  // guards everything below
   std::vector<std::shared_ptr<VirtualDevice>> devices_;
+  std::shared_ptr<PlugWatch> watch_;
+  std::vector<Observation> observations_;
 };
 
 }  // namespace cbx::sim

@@ -31,6 +31,9 @@ std::optional<unsigned long> Number(std::string_view text, unsigned long max) {
 
 std::string Error(const std::string& why) { return "error: " + why; }
 
+// The longest a dropped device may stay away (a minute).
+constexpr unsigned long kMaxAwayMs = 60000;
+
 }  // namespace
 
 SimConsole::Answer SimConsole::Execute(std::string_view line) {
@@ -85,6 +88,13 @@ SimConsole::Answer SimConsole::Execute(std::string_view line) {
       return {area.empty() ? "ok" : "ok " + hex};
     }
 
+    if (command == "received") {
+      // How often a request arrived, so that a test can count firmware starts.
+      const auto code = args.size() == 1 ? Number(args[0], 0xFFFF) : std::nullopt;
+      if (!code) return {Error("received needs a request code")};
+      return {"ok " + std::to_string(device_.ReportsReceived(static_cast<std::uint16_t>(*code)))};
+    }
+
     if (command == "status") {
       if (args.size() != 1) return {Error("status needs a byte or auto")};
       Faults faults = device_.GetFaults();
@@ -113,6 +123,12 @@ SimConsole::Answer SimConsole::Execute(std::string_view line) {
           if (!code) return {Error("not a command code: " + args[1])};
           faults.replyFaultCode = static_cast<std::uint16_t>(*code);
         }
+      } else if ((kind == "drop-at-block" || kind == "drop-at-unit") && (args.size() == 2 || args.size() == 3)) {
+        const auto unit = Number(args[1], 0xFFFF);
+        const auto away = args.size() == 3 ? Number(args[2], kMaxAwayMs) : std::optional<unsigned long>(0);
+        if (!unit || !away) return {Error(kind + " needs a number and a time in ms")};
+        faults.dropAtUnit = Faults::DropAtUnit{kind == "drop-at-block", static_cast<std::uint16_t>(*unit),
+                                               std::chrono::milliseconds(*away)};
       } else if (kind == "disconnect-after" && args.size() == 2) {
         const auto count = Number(args[1], 1000000);
         if (!count || *count == 0) return {Error("disconnect-after needs a count of 1 or more")};

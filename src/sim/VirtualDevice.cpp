@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -31,6 +32,7 @@ struct VirtualDevice::State {
   std::optional<std::vector<std::uint8_t>> endless;
   Faults faults;
   std::size_t received = 0;
+  std::map<std::uint16_t, std::size_t> receivedByCode;
 
   // Lines are emitted after `mutex` is released, under their own lock so they stay whole.
   std::mutex traceMutex;
@@ -68,6 +70,11 @@ struct VirtualDevice::State {
   }
   // Returns the trace line.
   std::string RestartLocked();
+  // Away for `away` (none: back at once); the host must connect again.
+  void DropForLocked(std::chrono::milliseconds away) {
+    restartUntil = Clock::now() + away;
+    DropConnectionLocked();
+  }
   void QueueLocked(const dock::Report& report) {
     std::vector<std::uint8_t> bytes(ReportLengthLocked(), 0);
     std::copy_n(report.begin(), std::min(bytes.size(), report.size()), bytes.begin());
@@ -144,6 +151,35 @@ bool IsWaitedRequest(std::uint16_t code) {
   }
 }
 
+// The unit a data request is about, and whether it is a firmware block or packet (else a
+// settings area unit). A block in sub-packets counts at its first sub-packet.
+struct DataUnit {
+  bool firmware = false;
+  std::uint16_t unit = 0;
+};
+
+std::optional<DataUnit> DataUnitOf(const dock::Report& request) {
+  switch (dock::CodeOf(request)) {
+    case dock::cmd::kLensBlock: case dock::cmd::kDockBlock: case dock::cmd::kLensPacket:
+      return DataUnit{true, dock::WordsRequest::Decode(request).wordB};
+    case dock::cmd::kAfReadUnit: case dock::cmd::kAfWriteUnit: case dock::cmd::kCsReadUnit:
+    case dock::cmd::kCsWriteUnit:
+      return DataUnit{false, dock::WordsRequest::Decode(request).wordB};
+    case dock::cmd::kLensSubPacket: case dock::cmd::kDockSubPacket: {
+      const auto sub = dock::SubPacketRequest::Decode(request);
+      if (sub.wordC != 0) return std::nullopt;
+      return DataUnit{true, sub.wordB};
+    }
+    default: return std::nullopt;
+  }
+}
+
+bool DropsAt(const Faults& faults, const dock::Report& request) {
+  if (!faults.dropAtUnit) return false;
+  const auto unit = DataUnitOf(request);
+  return unit && unit->firmware == faults.dropAtUnit->firmware && unit->unit == faults.dropAtUnit->unit;
+}
+
 // How often a device stuck in "still working" answers.
 constexpr auto kEndlessPace = std::chrono::milliseconds(1);
 
@@ -184,6 +220,7 @@ int VirtualDevice::State::Write(std::uint64_t id, const std::uint8_t* data, std:
       std::copy_n(data, std::min(length, request.size()), request.begin());
       const std::uint16_t code = dock::CodeOf(request);
       ++received;
+      ++receivedByCode[code];
       endless.reset();
       const bool describe = tracing.load(std::memory_order_relaxed);
       if (describe) lines.push_back("-> " + dock::DescribeReport(request));
@@ -191,6 +228,10 @@ int VirtualDevice::State::Write(std::uint64_t id, const std::uint8_t* data, std:
       if (faults.disconnectAfter && --*faults.disconnectAfter == 0) {
         DropOffLocked();
         lines.push_back("-- unplugged (disconnect fault)");
+        changed = true;
+      } else if (DropsAt(faults, request)) {
+        DropForLocked(faults.dropAtUnit->backAfter);
+        lines.push_back("-- dropped at unit " + std::to_string(faults.dropAtUnit->unit));
         changed = true;
       } else {
         DeviceResponder::Outcome outcome = responder.Handle(request);
@@ -447,6 +488,12 @@ bool VirtualDevice::SendReport(const dock::Report& report) {
   state_->Emit({"<- " + dock::DescribeReport(report) + " (unasked)"});
   state_->NotifyObservers();
   return true;
+}
+
+std::size_t VirtualDevice::ReportsReceived(std::uint16_t code) const {
+  std::lock_guard lock(state_->mutex);
+  const auto it = state_->receivedByCode.find(code);
+  return it == state_->receivedByCode.end() ? 0 : it->second;
 }
 
 SectorTableRecord VirtualDevice::SectorTable() const {

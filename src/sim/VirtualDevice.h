@@ -44,6 +44,15 @@ struct Faults {
   std::optional<UnitStatusFault> unitStatus;
   // One firmware data request (block, sub-packet or packet) answered with another status.
   std::optional<UnitStatusFault> firmwareStatus;
+  // Every data request for this unit (a firmware block or packet, or a settings area unit)
+  // drops the connection, as a loose cable does at the same place of every attempt; the
+  // device is back after `backAfter` (0: at once, it accepts the next connection).
+  struct DropAtUnit {
+    bool firmware = false;  // firmware blocks and packets, else settings area units
+    std::uint16_t unit = 0;
+    std::chrono::milliseconds backAfter{0};
+  };
+  std::optional<DropAtUnit> dropAtUnit;
 };
 
 class VirtualDevice {
@@ -93,6 +102,8 @@ class VirtualDevice {
   SectorTableRecord SectorTable() const;
   std::vector<dock::Report> UnhandledReports() const;
   std::size_t ReportsReceived() const;
+  // How many reports with this request code arrived.
+  std::size_t ReportsReceived(std::uint16_t code) const;
   // Copies of the mounted lens's data areas as they are now; empty when it has none. On a
   // standard lens the CS commands reach the AF area, so CsArea() is that area too.
   std::vector<std::uint8_t> AfArea() const;

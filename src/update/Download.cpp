@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
@@ -24,12 +25,21 @@ constexpr long kReceiveBufferBytes = 256 * 1024;
 
 struct Sink {
   std::FILE* file = nullptr;
+  std::uint64_t maxBytes = 0;
+  std::uint64_t written = 0;
   bool writeFailed = false;
+  bool tooLarge = false;
 };
 
 std::size_t WriteBody(char* data, std::size_t size, std::size_t count, void* userData) {
   auto* sink = static_cast<Sink*>(userData);
   const std::size_t bytes = size * count;
+  // A server need not announce the length, so the cap is also kept while the body arrives.
+  if (bytes > sink->maxBytes - sink->written) {
+    sink->tooLarge = true;
+    return 0;
+  }
+  sink->written += bytes;
   if (std::fwrite(data, 1, bytes, sink->file) != bytes) {
     sink->writeFailed = true;
     return 0;  // makes libcurl stop with a write error
@@ -46,21 +56,67 @@ bool IsTransportError(CURLcode code) {
     case CURLE_WRITE_ERROR:
     case CURLE_OUT_OF_MEMORY:
     case CURLE_HTTP_RETURNED_ERROR:
+    case CURLE_FILESIZE_EXCEEDED:
       return false;
     default:
       return true;
   }
 }
 
+// The request: GET, no caching, the credentials, bounded in time and size, the body to `sink`.
+void SetRequestOptions(CURL* curl, const std::string& url, curl_slist* headers, const DownloadLimits& limits,
+                       Sink& sink) {
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+#if LIBCURL_VERSION_NUM >= 0x075500
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+#else
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS, static_cast<long>(CURLPROTO_HTTP | CURLPROTO_HTTPS));
+#endif
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+  curl_easy_setopt(curl, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
+  curl_easy_setopt(curl, CURLOPT_USERNAME, kServerUserName);
+  curl_easy_setopt(curl, CURLOPT_PASSWORD, kServerPassword);
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, kStallTimeoutSeconds);
+  // A slow trickle passes the stall rule; the whole transfer is bounded as well.
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.timeLimit.count()));
+  curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBytes));
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);  // worker threads: no SIGALRM for time-outs
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteBody);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+  curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
+}
+
 }  // namespace
 
-HttpResult HttpGetToFile(const std::string& url, const std::string& localPath) {
+DownloadLimits LimitsOf(DownloadKind kind) {
+  switch (kind) {
+    case DownloadKind::kPicture:
+      return {kPictureMaxBytes, kPictureTimeLimit};
+    case DownloadKind::kDocument:
+      return {kDocumentMaxBytes, kDocumentTimeLimit};
+    case DownloadKind::kDockFirmware:
+      return {kDockFirmwareMaxBytes, kFirmwareTimeLimit};
+    case DownloadKind::kFirmware:
+      return {kFirmwareMaxBytes, kFirmwareTimeLimit};
+    case DownloadKind::kInformation:
+      break;
+  }
+  return {kInformationMaxBytes, kInformationTimeLimit};
+}
+
+HttpResult HttpGetToFile(const std::string& url, const std::string& localPath, const DownloadLimits& limits) {
   GlobalInit();
   HttpResult result;
   const std::string partPath = localPath + ".part";
   std::error_code ec;
 
   Sink sink;
+  sink.maxBytes = limits.maxBytes;
   sink.file = std::fopen(partPath.c_str(), "wb");
   if (sink.file == nullptr) return result;
   // The transport hands over pieces of a few KiB; a large stdio buffer turns them into few
@@ -77,26 +133,7 @@ HttpResult HttpGetToFile(const std::string& url, const std::string& localPath) {
   curl_slist* headers = nullptr;
   headers = curl_slist_append(headers, "Cache-Control: no-cache");
   headers = curl_slist_append(headers, "Pragma: no-cache");
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
-#if LIBCURL_VERSION_NUM >= 0x075500
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-#else
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS, static_cast<long>(CURLPROTO_HTTP | CURLPROTO_HTTPS));
-#endif
-  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-  curl_easy_setopt(curl, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
-  curl_easy_setopt(curl, CURLOPT_USERNAME, kServerUserName);
-  curl_easy_setopt(curl, CURLOPT_PASSWORD, kServerPassword);
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, kStallTimeoutSeconds);
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);  // worker threads: no SIGALRM for time-outs
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteBody);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
-  curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
+  SetRequestOptions(curl, url, headers, limits, sink);
 
   // A body that is not 200 is never written anywhere but the part file.
   const CURLcode code = curl_easy_perform(curl);
@@ -104,11 +141,12 @@ HttpResult HttpGetToFile(const std::string& url, const std::string& localPath) {
   curl_slist_free_all(headers);
   curl_easy_cleanup(curl);
   const bool closed = std::fclose(sink.file) == 0;
+  result.tooLarge = result.status == 200 && (sink.tooLarge || code == CURLE_FILESIZE_EXCEEDED);
 
   if (code == CURLE_OK && result.status == 200 && closed && !sink.writeFailed) {
     std::filesystem::rename(partPath, localPath, ec);
     result.ok = !ec;
-  } else if (code != CURLE_OK && IsTransportError(code) && !sink.writeFailed) {
+  } else if (code != CURLE_OK && IsTransportError(code) && !sink.writeFailed && !sink.tooLarge) {
     result.errorCode = static_cast<int>(code);
   }
   if (!result.ok) std::filesystem::remove(partPath, ec);

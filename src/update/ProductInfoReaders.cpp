@@ -27,13 +27,14 @@ constexpr int kLastProgramWithoutOwnKey = 139;
 
 // Reads the keys of one section in the order they are asked for and keeps each raw value,
 // because the completeness checks look at the texts, not at what they were turned into.
+// The file is read and parsed once, however many keys are asked for.
 class SectionValues {
  public:
-  SectionValues(std::string_view section, const std::string& path) : section_(section), path_(path) {}
+  SectionValues(std::string_view section, const std::string& path) : section_(section), file_(path) {}
 
   const std::string& Read(std::string_view key, std::string_view defaultValue = {}) {
     auto& slot = values_[std::string(key)];
-    slot = ReadIniValue(section_, key, defaultValue, path_);
+    slot = file_.Value(section_, key, defaultValue);
     return slot;
   }
 
@@ -62,7 +63,7 @@ class SectionValues {
 
  private:
   std::string_view section_;
-  const std::string& path_;
+  IniFile file_;
   std::map<std::string, std::string, std::less<>> values_;  // nodes stay put: references hold
 };
 

@@ -29,6 +29,18 @@ bool IsMlMount(int mountCode, bool converterSet) {
   return mountCode == 0x60 || mountCode == 0x90 || mountCode == 0xA0;
 }
 
+// A file larger than its kind may be is out of range; anything else failed to download.
+void ReportDownloadFailure(int functionNumber, const HttpResult& result, const std::string& url) {
+  ReportError(functionNumber, result.tooLarge ? kErrDataOutOfRange : kErrDownload, 0, url);
+}
+
+// An information file that is too large is no usable information; one that could not be
+// fetched fails the check. Either is reported.
+int InformationFailure(int functionNumber, const HttpResult& result, const std::string& url) {
+  ReportDownloadFailure(functionNumber, result, url);
+  return result.tooLarge ? kCheckNoInformation : kCheckFailed;
+}
+
 std::int32_t FileSize(const std::string& path) {
   std::error_code ec;
   const auto size = std::filesystem::file_size(path, ec);
@@ -47,36 +59,38 @@ UpdateChecker::UpdateChecker(AppState& state, dock::DockDevice& dock, SessionUi&
       programVersion_(std::move(programVersion)),
       base_(GetServerBaseUrl(state.serverUrlOverride)) {}
 
-bool UpdateChecker::DownloadWithRetry(const std::string& url, const std::string& localPath, bool deviceKnown,
-                                      int& errorCode) {
+HttpResult UpdateChecker::DownloadWithRetry(const std::string& url, const std::string& localPath, DownloadKind kind,
+                                            bool deviceKnown) {
   while (true) {
     state_.downloadEnabled = true;
-    const HttpResult result = HttpGetToFile(url, localPath);
-    errorCode = result.errorCode;
-    if (result.ok) return true;
-    if (errorCode == 0) return false;         // the server answered: nothing to retry
-    if (state_.emcTestEnabled) return false;  // unattended: no questions
+    const HttpResult result = HttpGetToFile(url, localPath, LimitsOf(kind));
+    if (result.ok) return result;
+    if (result.errorCode == 0) return result;  // the server answered: nothing to retry
+    if (state_.emcTestEnabled) return result;  // unattended: no questions
     const int answer = ui_.AskMessage(kMessageRetryDownload);
-    if (!dock_.RequestStatusExclusive(nullptr)) return false;  // the device went away meanwhile
+    if (!dock_.RequestStatusExclusive(nullptr)) return result;  // the device went away meanwhile
     if (answer != kResultClosed) continue;
     if (deviceKnown && ui_.AskMessage(kMessageKnownDeviceOffline) == kResultAcknowledged) {
       ui_.HideUpdateCheckWindow();
     }
     state_.downloadEnabled = false;
-    return false;
+    return result;
   }
 }
 
-bool UpdateChecker::DownloadFile(const std::string& url, const std::string& localPath) {
+bool UpdateChecker::DownloadFile(const std::string& url, const std::string& localPath, DownloadKind kind) {
   state_.downloadEnabled = true;
-  return HttpGetToFile(url, localPath).ok;
+  return HttpGetToFile(url, localPath, LimitsOf(kind)).ok;
 }
 
 bool UpdateChecker::CheckProgramUpdate() {
   const std::string folder = LocalProgramFolder(lensDatabase_, programVersion_);
   if (!EnsureFolder(folder)) return false;
   const std::string local = JoinPath(folder, "updateInfo.ini");
-  if (!DownloadFile(UrlJoin(ProgramFolderUrl(base_, programVersion_), "updateInfo.ini"), local)) return false;
+  if (!DownloadFile(UrlJoin(ProgramFolderUrl(base_, programVersion_), "updateInfo.ini"), local,
+                    DownloadKind::kInformation)) {
+    return false;
+  }
   std::string version;
   int valid = 0;
   ReadProgramVersionInfo(local, version, valid);
@@ -102,10 +116,11 @@ bool UpdateChecker::Ensure(int functionNumber, const std::string& folder) {
   return false;
 }
 
-bool UpdateChecker::FetchRequired(int functionNumber, const std::string& url, const std::string& localPath) {
-  int errorCode = 0;
-  if (DownloadWithRetry(url, localPath, state_.lensHistory.Contains(state_.currentDevice), errorCode)) return true;
-  ReportError(functionNumber, kErrDownload, 0, url);
+bool UpdateChecker::FetchRequired(int functionNumber, const std::string& url, const std::string& localPath,
+                                  DownloadKind kind) {
+  const HttpResult result = DownloadWithRetry(url, localPath, kind, state_.lensHistory.Contains(state_.currentDevice));
+  if (result.ok) return true;
+  ReportDownloadFailure(functionNumber, result, url);
   return false;
 }
 
@@ -152,12 +167,10 @@ int UpdateChecker::CheckProduct(int kind) {
     const std::string localFolder = LocalProductFolder(lensDatabase_, folder.p, folder.m, folder.l);
     if (!Ensure(fnProduct, localFolder)) return kCheckFailed;
     productFile = JoinPath(localFolder, name);
-    int errorCode = 0;
-    if (DownloadWithRetry(url, productFile, state_.lensHistory.Contains(record), errorCode)) break;
-    if (errorCode != 0) {
-      ReportError(fnProduct, kErrDownload, 0, url);
-      return kCheckFailed;
-    }
+    const HttpResult fetched =
+        DownloadWithRetry(url, productFile, DownloadKind::kInformation, state_.lensHistory.Contains(record));
+    if (fetched.ok) break;
+    if (fetched.tooLarge || fetched.errorCode != 0) return InformationFailure(fnProduct, fetched, url);
     // A flash that is still recovering may only be known by its generic file.
     if (kind == kCheckFlash && dock_.lastStatus() == dock::kStatusWorking && !state_.lensVersionUnreadable) {
       state_.lensVersionUnreadable = true;
@@ -204,7 +217,7 @@ int UpdateChecker::CheckProduct(int kind) {
   }
   const std::string imageUrl = ImageFolderUrl(base_, folder.p);
   const std::string imagePath = JoinPath(imageFolder, imageName);
-  if (!FetchRequired(kFnLensCheck, imageUrl + imageName, imagePath)) return kCheckFailed;
+  if (!FetchRequired(kFnLensCheck, imageUrl + imageName, imagePath, DownloadKind::kPicture)) return kCheckFailed;
 
   // 8-11: focus-position pictures and message texts of lenses.
   if (lensKind) {
@@ -216,22 +229,23 @@ int UpdateChecker::CheckProduct(int kind) {
     const std::string flPath = JoinPath(imageFolder, "focusPosition_FL.png");
     if (!skipExtras) {
       const bool tolerant = kind == kCheckLens && ml;
-      int errorCode = 0;
       const bool known = state_.lensHistory.Contains(record);
-      if (!(kind == kCheckLens && ml) && !FetchRequired(kFnLensCheck, imageUrl + "focusPosition_FC.png", fcPath)) {
+      if (!(kind == kCheckLens && ml) &&
+          !FetchRequired(kFnLensCheck, imageUrl + "focusPosition_FC.png", fcPath, DownloadKind::kPicture)) {
         return kCheckFailed;
       }
-      if (!DownloadWithRetry(imageUrl + "focusPosition_FL.png", flPath, known, errorCode) && !tolerant) {
-        ReportError(kFnLensCheck, kErrDownload, 0, imageUrl + "focusPosition_FL.png");
+      const HttpResult fl = DownloadWithRetry(imageUrl + "focusPosition_FL.png", flPath, DownloadKind::kPicture, known);
+      if (!fl.ok && !tolerant) {
+        ReportDownloadFailure(kFnLensCheck, fl, imageUrl + "focusPosition_FL.png");
         return kCheckFailed;
       }
       const std::string messageUrl = MessageFileUrl(base_, folder.p, state_.uiLanguage);
       const std::string messagePath =
           JoinPath(LocalMessageFolder(lensDatabase_, folder.p), MessageFileName(state_.uiLanguage));
       const bool messageTolerated = kind == kCheckLens && ml && record.CustomSW == 0;
-      if (!DownloadWithRetry(messageUrl, messagePath, known, errorCode) && !messageTolerated) {
-        ReportError(kFnLensCheck, kErrDownload, 0, messageUrl);
-        return kCheckFailed;
+      const HttpResult message = DownloadWithRetry(messageUrl, messagePath, DownloadKind::kInformation, known);
+      if (message.tooLarge || (!message.ok && !messageTolerated)) {
+        return InformationFailure(kFnLensCheck, message, messageUrl);
       }
       record.messageInfoPath = messagePath;
       ReadMessageConfig(record, messagePath);
@@ -249,14 +263,18 @@ int UpdateChecker::CheckProduct(int kind) {
   if (!Ensure(kFnLensCheck, docFolder)) return kCheckFailed;
   const std::string docName = DocumentFileName(state_.uiLanguage);
   const std::string docPath = JoinPath(docFolder, docName);
-  if (!FetchRequired(kFnLensCheck, UrlJoin(docFolderUrl, docName), docPath)) return kCheckFailed;
+  if (!FetchRequired(kFnLensCheck, UrlJoin(docFolderUrl, docName), docPath, DownloadKind::kDocument)) {
+    return kCheckFailed;
+  }
   record.docLocalPath = docPath;
 
   // 13: the firmware, in the folder of its version.
   const std::string fwFolder = LocalFirmwareFolder(lensDatabase_, folder.p, folder.m, folder.l, record.Fwversion);
   if (!Ensure(fnProduct, fwFolder)) return kCheckFailed;
   const std::string fwPath = JoinPath(fwFolder, fwFileName);
-  if (!FetchRequired(fnProduct, UrlJoin(fwFolderUrl, fwFileName), fwPath)) return kCheckFailed;
+  if (!FetchRequired(fnProduct, UrlJoin(fwFolderUrl, fwFileName), fwPath, DownloadKind::kFirmware)) {
+    return kCheckFailed;
+  }
   record.fwLocalPath = fwPath;
   if (adapter) state_.dock.dockFwLocalPath = fwPath;
 
@@ -291,11 +309,11 @@ int UpdateChecker::CheckDock(bool flashDock) {
   const std::string localFolder = LocalDockFolder(lensDatabase_, flashDock, dock.dockId);
   if (!Ensure(kFnDockCheck, localFolder)) return kCheckFailed;
   const std::string localFile = JoinPath(localFolder, "updateInfo.ini");
-  int errorCode = 0;
-  if (!DownloadWithRetry(url, localFile, state_.lensHistory.Contains(state_.currentDevice), errorCode)) {
-    if (errorCode == 0) return kCheckNoInformation;
-    ReportError(kFnDockCheck, kErrDownload, 0, url);
-    return kCheckFailed;
+  const HttpResult fetched = DownloadWithRetry(url, localFile, DownloadKind::kInformation,
+                                               state_.lensHistory.Contains(state_.currentDevice));
+  if (!fetched.ok) {
+    if (!fetched.tooLarge && fetched.errorCode == 0) return kCheckNoInformation;
+    return InformationFailure(kFnDockCheck, fetched, url);
   }
 
   std::string fwFileName, fwFolderUrl;
@@ -317,7 +335,9 @@ int UpdateChecker::CheckDock(bool flashDock) {
   const std::string fwFolder = LocalDockFirmwareFolder(lensDatabase_, flashDock, dock.dockId, dock.dockFwversion);
   if (!Ensure(kFnDockCheck, fwFolder)) return kCheckFailed;
   const std::string fwPath = JoinPath(fwFolder, fwFileName);
-  if (!FetchRequired(kFnDockCheck, UrlJoin(fwFolderUrl, fwFileName), fwPath)) return kCheckFailed;
+  if (!FetchRequired(kFnDockCheck, UrlJoin(fwFolderUrl, fwFileName), fwPath, DownloadKind::kDockFirmware)) {
+    return kCheckFailed;
+  }
   dock.dockFwLocalPath = fwPath;
 
   const VersionFlags flags{state_.lensVersionUnreadable.load(), dock.dockVersionUnreadable != 0};

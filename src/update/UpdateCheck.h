@@ -6,6 +6,7 @@
 
 #include "dock/DockDevice.h"
 #include "update/AppState.h"
+#include "update/Download.h"
 #include "update/SessionUi.h"
 
 namespace cbx::update {
@@ -48,11 +49,11 @@ class UpdateChecker {
   // device (polling stopped) and shows the waiting message.
   int Run(int checkKind);
 
-  // One download with the retry prompt for transport errors.
-  bool DownloadWithRetry(const std::string& url, const std::string& localPath, bool deviceKnown,
-                         int& errorCode);
+  // One download with the retry prompt for transport errors; the result of the last attempt.
+  HttpResult DownloadWithRetry(const std::string& url, const std::string& localPath, DownloadKind kind,
+                               bool deviceKnown);
   // One download, no prompt.
-  bool DownloadFile(const std::string& url, const std::string& localPath);
+  bool DownloadFile(const std::string& url, const std::string& localPath, DownloadKind kind);
   // Whether the server announces a newer version of this program.
   bool CheckProgramUpdate();
 
@@ -67,7 +68,7 @@ class UpdateChecker {
   int CheckProduct(int kind);
   int CheckDock(bool flashDock);
   // Downloads a file that is not the product information file: any failure is logged.
-  bool FetchRequired(int functionNumber, const std::string& url, const std::string& localPath);
+  bool FetchRequired(int functionNumber, const std::string& url, const std::string& localPath, DownloadKind kind);
   bool Ensure(int functionNumber, const std::string& folder);
   int Decide(int compareType);
 

@@ -131,7 +131,13 @@ TEST_F(CliSession, WatchFollowsTheDeviceUntilInterrupted) {
   // Nobody at the terminal: the offer is declined and the lens is shown.
   EXPECT_TRUE(awaitLine([](const auto& e) { return e["event"] == "screen" && e["screen"] == 0; }));
   sim_->Send("unplug");
-  EXPECT_TRUE(awaitLine([](const auto& e) { return e["event"] == "lamp" && e["on"] == false; }));
+  // The pulled device is told as a device change, and the session lets it go.
+  bool told = false, lampOff = false;
+  EXPECT_TRUE(awaitLine([&](const auto& e) {
+    told = told || (e["event"] == "device" && e["message"] == "device-change");
+    lampOff = lampOff || (e["event"] == "lamp" && e["on"] == false);
+    return told && lampOff;
+  }));
   sim_->Send("plug");
   EXPECT_TRUE(awaitLine([](const auto& e) { return e["event"] == "device" && e["message"] == "dock-opened"; }));
   watch.Signal(SIGINT);
@@ -184,6 +190,117 @@ TEST_F(CliSession, UpdateOfAnMlMountLensMovesTheWriteCounterOnByOne) {
   after["cs"]["writeCount"] = settings["cs"]["writeCount"];
   EXPECT_EQ(after["cs"], settings["cs"]);
 }
+
+// A one-shot command against a device that fails the same way every time: the work that
+// failed (or that completed, whatever the lens says afterwards) is started once and the
+// command ends on its own.
+struct OnceCase {
+  const char* name;
+  const char* profile;
+  bool unreadableLens;  // needs recovery (0xCC), version bytes FF FF FF FF; newest after an update
+  const char* fault;    // a simulator command, or empty
+  std::vector<std::string> command;
+  const char* startCode;  // the request that starts the work
+  int exitCode;
+  const char* reported;  // a part of what standard error says
+};
+
+void PrintTo(const OnceCase& c, std::ostream* os) { *os << c.name; }
+
+class CliOnce : public CliSession, public ::testing::WithParamInterface<OnceCase> {};
+
+TEST_P(CliOnce, StartsTheWorkOnceAndEnds) {
+  const OnceCase& c = GetParam();
+  auto profile = nlohmann::json::parse(test::ReadFile(kSource + "/demo/devices/" + c.profile + ".json"));
+  if (c.unreadableLens) {
+    profile["attached"]["versionBytes"] = {"0xFF", "0xFF", "0xFF", "0xFF"};
+    profile["attached"]["status"] = "0xCC";
+    profile["behaviour"]["versionBytesAfterUpdate"] = {"0x21", "0x41", "0x30", "0x10"};  // 1.03.0412.1
+  }
+  StartSimulator(dir_.Write("device.json", profile.dump()));
+  if (*c.fault != '\0') {
+    sim_->Send(c.fault);
+    ASSERT_EQ(sim_->ReadLine(), "ok");
+  }
+  auto args = c.command;
+  for (const std::string a : {"--json", "--timeout", "100", "--device"}) args.push_back(a);
+  args.push_back(device_);
+  // A run that never ends is killed from outside.
+  const auto r = RunCli("timeout -s KILL 120 " + Env(), args, true);
+  EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+  EXPECT_THAT(r.err, ::testing::HasSubstr(c.reported));
+  sim_->Send(std::string("received ") + c.startCode);
+  EXPECT_EQ(sim_->ReadLine(), "ok 1");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, CliOnce,
+    ::testing::Values(
+        OnceCase{"still_recovering_after_a_complete_update", "zoom-lens-dock", true, "",
+                 {"update", "--yes", "--target", "attached"}, "0x0501", 0, "still reports status 0xCC"},
+        OnceCase{"unplugged_at_block_20_back_after_1s", "zoom-lens-dock", false, "fault drop-at-block 20 1000",
+                 {"update", "--yes", "--target", "attached"}, "0x0501", 1, "did not complete"},
+        OnceCase{"link_dropped_at_settings_unit_60", "zoom-lens-dock", false, "fault drop-at-unit 60",
+                 {"check"}, "0x0601", 0, ""}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// The overall bound ends a check that waits on a lens which stopped answering, cleanly:
+// the history of what was identified by then is saved.
+TEST_F(CliSession, CheckStopsAtItsTimeoutAndKeepsTheHistory) {
+  StartSimulator("zoom-lens-dock");
+  sim_->Send("fault silent 0x0603");
+  ASSERT_EQ(sim_->ReadLine(), "ok");
+  const auto r = RunCli("timeout -s KILL 60 " + Env(), {"check", "--timeout", "1", "--device", device_}, true);
+  EXPECT_EQ(r.exitCode, 6) << r.err;
+  EXPECT_THAT(r.err, ::testing::HasSubstr("--timeout"));
+  const auto history = RunCli(Env(), {"history", "list", "--json"});
+  ASSERT_EQ(history.exitCode, 0);
+  EXPECT_EQ(nlohmann::json::parse(history.out)[0]["serialNumber"], "12345678");
+}
+
+// identify reads a device the way the session of check does, so the two agree on what is
+// there, also where a read fails or the status is unusual.
+struct SameCase {
+  const char* name;
+  const char* profile;
+  const char* patch;  // merged into the profile
+  const char* productCode;
+};
+
+void PrintTo(const SameCase& c, std::ostream* os) { *os << c.name; }
+
+class CliSameIdentification : public CliSession, public ::testing::WithParamInterface<SameCase> {};
+
+TEST_P(CliSameIdentification, IdentifyAndCheckAgree) {
+  const SameCase& c = GetParam();
+  auto profile = nlohmann::json::parse(test::ReadFile(kSource + "/demo/devices/" + c.profile + ".json"));
+  profile.merge_patch(nlohmann::json::parse(c.patch));
+  StartSimulator(dir_.Write("device.json", profile.dump()));
+  const auto identify = RunCli(Env(), {"identify", "--json", "--device", device_});
+  const auto check = RunCli(Env(), {"check", "--json", "--device", device_});
+  EXPECT_EQ(identify.exitCode, check.exitCode);
+  ASSERT_FALSE(identify.out.empty());
+  const auto id = nlohmann::json::parse(identify.out);
+  const auto checked = nlohmann::json::parse(check.out);
+  EXPECT_EQ(id["dockRawVersion"], checked["usbDevice"]["dockRawVersion"]);
+  const auto& record = checked["attached"]["record"];
+  ASSERT_TRUE(record.is_object()) << check.out;
+  EXPECT_EQ(record["productCodeText"], c.productCode);
+  for (const char* field : {"productCodeText", "serialNumber", "mountCode", "rawVersion"}) {
+    EXPECT_EQ(id.value(field, nlohmann::json()), record[field]) << field;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Devices, CliSameIdentification,
+    ::testing::Values(
+        SameCase{"lens_dock_of_unknown_mount", "zoom-lens-dock", R"({"device": {"mountCode": "0x60"}})", "4A1"},
+        SameCase{"converter_of_unknown_mount", "mount-converter", R"({"device": {"mountCode": "0x20"}})", "89S"},
+        SameCase{"flash_busy_at_first", "flash-unit", R"({"attached": {"status": "0xEE"}})", "F31"},
+        SameCase{"converter_with_nothing_ready", "mount-converter", R"({"attached": {"status": "0x00"}})", "89S"},
+        SameCase{"lens_dock_carrying_a_converter", "zoom-lens-dock",
+                 R"({"attached": {"productCode": "0x0890", "mountCode": "0x72"}})", "89S"}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace cbx

@@ -15,6 +15,7 @@
 #include "support/LoopbackServer.h"
 #include "support/SilentSessionUi.h"
 #include "support/TempDir.h"
+#include "update/Download.h"
 #include "update/UpdateCheck.h"
 #include "update/UpdatePaths.h"
 
@@ -202,6 +203,51 @@ TEST_F(UpdateCheckTest, MissingPictureFailsTheCheckWithALogEntry) {
   EXPECT_EQ(Run(kCheckLens), kCheckFailed);
   EXPECT_THAT(LogText(), HasSubstr("Func::LensFWUpdateCheckThread\nErrNo.410::Failed to Download:\""));
 }
+
+struct OversizedCase {
+  const char* name;
+  int kind;
+  const char* path;       // as requested
+  const char* localName;  // what it would be mirrored as
+  std::uint64_t cap;
+  bool announced;  // with a Content-Length, or streamed without one
+  int result;
+  int reported;
+};
+
+void PrintTo(const OversizedCase& c, std::ostream* os) { *os << c.name; }
+
+class OversizedFileTest : public UpdateCheckTest, public ::testing::WithParamInterface<OversizedCase> {};
+
+// A file larger than its kind may be is refused without a retry prompt: an information file
+// means no usable information, a picture a failed check; either is reported and leaves no file.
+TEST_P(OversizedFileTest, IsRefusedWithAReportAndLeavesNoFile) {
+  const OversizedCase& c = GetParam();
+  Connect("zoom-lens-dock");
+  std::string body(c.cap + 1, ';');
+  if (c.announced) server_->Replace(c.path, body);
+  else server_->Stream(c.path, std::move(body), 64 * 1024);
+  EXPECT_EQ(Run(c.kind), c.result);
+  EXPECT_THAT(LogText(), HasSubstr("ErrNo." + std::to_string(c.reported) + "::Data Out of Range:\"" +
+                                   server_->BaseUrl() + (c.path + 1) + "\""));
+  EXPECT_TRUE(ui_.Asked().empty());
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(LensDatabase())) {
+    EXPECT_NE(entry.path().filename(), c.localName);
+    EXPECT_NE(entry.path().extension(), ".part") << entry.path();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, OversizedFileTest,
+    ::testing::Values(OversizedCase{"ProductFile", kCheckLens, "/4A1/KV/0123/1.02.ini", "1.02.ini",
+                                    kInformationMaxBytes, true, kCheckNoInformation, 438},
+                      OversizedCase{"MessageFile", kCheckLens, "/4A1/Message/eng.ini", "eng.ini",
+                                    kInformationMaxBytes, false, kCheckNoInformation, 438},
+                      OversizedCase{"DockFile", kCheckDock, "/USBDock/KV/1.02.ini", "updateInfo.ini",
+                                    kInformationMaxBytes, false, kCheckNoInformation, 338},
+                      OversizedCase{"Picture", kCheckLens, "/4A1/Image/lensImage.png", "lensImage.png",
+                                    kPictureMaxBytes, false, kCheckFailed, 438}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(UpdateCheckTest, RefusedConnectionAsksToRetryAndFailsWhenTheUserGivesUp) {
   Connect("zoom-lens-dock");

@@ -14,6 +14,7 @@
 #include "app/Log.h"
 #include "support/HistoryFolders.h"
 #include "support/TempDir.h"
+#include "update/Download.h"
 
 namespace cbx::records {
 namespace {
@@ -232,6 +233,48 @@ TEST_F(HistoryFiles, MissingPictureIsSavedWithSizeZero) {
   ASSERT_EQ(loaded.Size(), 2);
   EXPECT_EQ(loaded.GetAt(0).focusFcImageSize, 0);
   EXPECT_EQ(loaded.GetAt(1), b);
+}
+
+// A picture larger than any the update check downloads is left out, as a missing one is, so
+// that it is not read back by every later load.
+TEST_F(HistoryFiles, OversizedPictureIsNotStored) {
+  update::LensHistory history;
+  const CLensUpdateInfoData a = Device("100", 0, 0x20);
+  const CLensUpdateInfoData b = Device("200", 0, 0x20);
+  history.AddOrReplace(a);
+  history.AddOrReplace(b);
+  fs::resize_file(a.lensImagePath, update::kPictureMaxBytes + 1);
+
+  SaveLensUpdateInfoData(history, where_);
+  EXPECT_TRUE(Reported(838, a.lensImagePath));
+  EXPECT_TRUE(Reported(618, a.lensImagePath));
+  EXPECT_EQ(fs::file_size(LensFile()), 2 * kLensRecordSize + 2 * (8 + 9 + 11) - 8);
+
+  update::LensHistory loaded;
+  LoadLensUpdateInfoData(loaded, where_);
+  ASSERT_EQ(loaded.Size(), 2);
+  EXPECT_EQ(loaded.GetAt(0).lensImageSize, 0);
+  EXPECT_EQ(loaded.GetAt(1), b);
+}
+
+// A history that already holds an oversized picture loads without writing it back; the
+// entries after it load as they are.
+TEST_F(HistoryFiles, OversizedStoredPictureIsPassedOver) {
+  const std::string big(update::kPictureMaxBytes + 1, 'P');
+  CLensUpdateInfoData a = Device("100", 1, 0x20);
+  a.lensImageSize = static_cast<int>(big.size());
+  const CLensUpdateInfoData b = Device("200", 1, 0x20);
+  fs::remove_all(where_.lensDatabase);
+  WriteLensFile(Entry(a, big) + Entry(b, "LENS-200"));
+
+  update::LensHistory loaded;
+  LoadLensUpdateInfoData(loaded, where_);
+  ASSERT_EQ(loaded.Size(), 2);
+  EXPECT_EQ(loaded.GetAt(0).lensImageSize, 0);
+  EXPECT_EQ(loaded.GetAt(0).lensImagePath, "");
+  EXPECT_FALSE(fs::exists(a.lensImagePath));
+  EXPECT_TRUE(Reported(538, a.lensImagePath));
+  EXPECT_EQ(ReadFile(b.lensImagePath), "LENS-200");
 }
 
 TEST_F(HistoryFiles, DamagedFilesKeepTheEntriesBeforeTheDamage) {

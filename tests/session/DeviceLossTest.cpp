@@ -63,9 +63,8 @@ TEST_P(DeviceLossTest, SessionComesBackToRestAndKeepsLoadableHistories) {
   if (p.question != 0) {
     ui_.OnAsk(p.question, [&] {
       pulledAt = Clock::now();
+      // The backend tells that the device node went; quiet questions need that notice.
       device_->Unplug();
-      // What the platform tells when a device node goes; quiet questions need it.
-      events_.Post(Event{WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0});
     });
   } else {
     ui_.BeforeTransfer(p.transfer, [&] {

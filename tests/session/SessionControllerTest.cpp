@@ -90,6 +90,18 @@ TEST_F(SessionControllerTest, DeviceChangeCostsOneStatusRequestAndIsIgnoredDurin
   EXPECT_TRUE(controller_->NoCurrentDevice());
 }
 
+TEST_F(SessionControllerTest, PullingTheDeviceEndsAQuietQuestionThroughTheDeviceChangeNotice) {
+  ui_.Answer(3, kResultYes);
+  Plug("cine-lens");
+  state_.monitoringStarted = true;
+  // The dock sequence's offer polls nothing while it is open; only the backend's notice tells.
+  ui_.OnAsk(3, [&] { device_->Unplug(); });
+  RunUntilQuiet();
+  EXPECT_THAT(ui_.Shown({"ask", "end", "transfer"}), ElementsAre("ask 3:3107", "end cancel"));
+  EXPECT_FALSE(state_.dockConnected);
+  EXPECT_TRUE(controller_->NoCurrentDevice());
+}
+
 TEST_F(SessionControllerTest, OpeningDuringAHistoryImportIsIgnored) {
   state_.exportImportRunning = true;
   Plug("zoom-lens-dock");

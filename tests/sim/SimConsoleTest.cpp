@@ -42,6 +42,19 @@ TEST(SimConsole, CommandsChangeTheDeviceAndAnswerOkOrError) {
       {"fault disconnect-after 3", "ok", [](const VirtualDevice& d) { return d.GetFaults().disconnectAfter == 3u; }},
       {"fault disconnect-after 0", "error"},
       {"fault sometimes", "error"},
+      {"fault drop-at-block 20 1000", "ok",
+       [](const VirtualDevice& d) {
+         const auto drop = d.GetFaults().dropAtUnit;
+         return drop && drop->firmware && drop->unit == 20 && drop->backAfter == std::chrono::seconds(1);
+       }},
+      {"fault drop-at-unit 60", "ok",
+       [](const VirtualDevice& d) {
+         const auto drop = d.GetFaults().dropAtUnit;
+         return drop && !drop->firmware && drop->unit == 60 && drop->backAfter.count() == 0;
+       }},
+      {"fault drop-at-unit 60 forever", "error"},
+      {"received 0x0501", "ok 0"},
+      {"received", "error"},
       {"fault none", "ok",
        [](const VirtualDevice& d) {
          return d.GetFaults().reply == ReplyFault::None && !d.GetFaults().disconnectAfter;

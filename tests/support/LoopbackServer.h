@@ -3,7 +3,10 @@
 
 #include <httplib.h>
 
+#include <algorithm>
+#include <chrono>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -26,6 +29,10 @@ class LoopbackServer {
       }
       if (const auto it = replaced_.find(request.path); it != replaced_.end()) {
         response.set_content(it->second, "application/octet-stream");
+        return httplib::Server::HandlerResponse::Handled;
+      }
+      if (const auto it = streamed_.find(request.path); it != streamed_.end()) {
+        StreamBody(response, it->second);
         return httplib::Server::HandlerResponse::Handled;
       }
       return httplib::Server::HandlerResponse::Unhandled;
@@ -53,6 +60,13 @@ class LoopbackServer {
     std::lock_guard lock(mutex_);
     replaced_[path] = content;
   }
+  // Serves this content for the path without announcing its length, `piece` bytes at a time
+  // with `pause` before each piece: a streaming server, or with a long pause a trickling one.
+  void Stream(const std::string& path, std::string content, std::size_t piece,
+              std::chrono::milliseconds pause = std::chrono::milliseconds(0)) {
+    std::lock_guard lock(mutex_);
+    streamed_[path] = Streamed{std::make_shared<const std::string>(std::move(content)), piece, pause};
+  }
   std::vector<std::string> Requests() const {
     std::lock_guard lock(mutex_);
     return requests_;
@@ -63,12 +77,33 @@ class LoopbackServer {
   }
 
  private:
+  struct Streamed {
+    std::shared_ptr<const std::string> content;
+    std::size_t piece = 1;
+    std::chrono::milliseconds pause{0};
+  };
+
+  static void StreamBody(httplib::Response& response, const Streamed& streamed) {
+    response.set_chunked_content_provider(
+        "application/octet-stream", [streamed](std::size_t offset, httplib::DataSink& sink) {
+          const std::string& content = *streamed.content;
+          if (offset >= content.size()) {
+            sink.done();
+            return true;
+          }
+          std::this_thread::sleep_for(streamed.pause);
+          // A client that gave up ends the response.
+          return sink.write(content.data() + offset, std::min(streamed.piece, content.size() - offset));
+        });
+  }
+
   httplib::Server server_;
   std::thread thread_;
   int port_ = 0;
   mutable std::mutex mutex_;
   std::set<std::string> missing_;
   std::map<std::string, std::string> replaced_;
+  std::map<std::string, Streamed> streamed_;
   std::vector<std::string> requests_;
   bool authorizationMissing_ = false;
 };

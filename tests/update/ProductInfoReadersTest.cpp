@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+
 #include "support/IniFixture.h"
 #include "support/TempDir.h"
 
@@ -194,6 +200,53 @@ TEST(ReadLensConfig, ValidationPerBranch) {
     ReadLens(dir, WithChanges(c.base, c.changes), c.setup, valid);
     EXPECT_EQ(valid, c.valid);
   }
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// The address space this process holds now.
+rlim_t AddressSpaceInUse() {
+  std::ifstream statm("/proc/self/statm");
+  rlim_t pages = 0;
+  statm >> pages;
+  return pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
+}
+
+// Ends the process with 0 when the file reads as the complete lens while the address space
+// may grow by no more than `headroom`.
+[[noreturn]] void ReadCompleteLensWithin(const std::string& path, rlim_t headroom) {
+  const rlimit limit{AddressSpaceInUse() + headroom, RLIM_INFINITY};
+  setrlimit(RLIMIT_AS, &limit);
+  CLensUpdateInfoData record;
+  record.mountCode = 0x20;
+  int valid = 0;
+  ReadLensConfig(record, path, 0, false, valid);
+  std::_Exit(valid == 1 && record.DataWriteNumLimit == 300 ? 0 : 1);
+}
+
+// A server padded the section with 20 MiB of blank lines. Under a memory limit of a few
+// times the file the whole record is read, keys after the padding included.
+TEST(ReadLensConfig, PaddedFileIsReadWithinAFewTimesItsSize) {
+  if (kSanitized) GTEST_SKIP() << "the address sanitizer reserves more address space than any limit";
+  constexpr std::size_t kPadding = 20u << 20;
+  constexpr rlim_t kHeadroom = 4 * kPadding;
+  TempDir dir;
+  const auto middle = kCompleteLens.begin() + static_cast<std::ptrdiff_t>(kCompleteLens.size() / 2);
+  const std::string tail = IniText("Lens Config", IniKeys(middle, kCompleteLens.end()));
+  const std::string path =
+      dir.Write("lens.ini", IniText("Lens Config", IniKeys(kCompleteLens.begin(), middle)) +
+                                std::string(kPadding, '\n') + tail.substr(tail.find('\n') + 1));
+  EXPECT_EXIT(ReadCompleteLensWithin(path, kHeadroom), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(ReadLensConfig, MissingFileReadsDefaultsAndIsInvalid) {

@@ -1,0 +1,104 @@
+#include "session/Identification.h"
+
+#include "dock/DeviceIdentity.h"
+#include "dock/IdentificationRules.h"
+#include "dock/Protocol.h"
+#include "session/SessionController.h"
+
+namespace cbx::session {
+
+bool ReadDock(dock::DockDevice& device, bool throughConverter, DockReading& r) {
+  return throughConverter
+             ? device.ReadDeviceVersionOnConverter(r.versionText, r.mountText, r.mountCode, r.version, r.formatByte,
+                                                   r.capability)
+             : device.ReadDeviceVersion(r.versionText, r.mountText, r.mountCode, r.version, r.formatByte, r.capability);
+}
+
+int ReadAttached(dock::DockDevice& device, bool throughConverter, AttachedReading& r) {
+  if (!device.ReadSerialNumber(r.serial)) return kErrSerialNumber;
+  const bool productRead = throughConverter ? device.ReadProductCodeOnConverter(r.productCode, r.mountText, r.mountCode)
+                                            : device.ReadProductCode(r.productCode, r.mountText, r.mountCode);
+  if (!productRead) return kErrProductCode;
+  // A plain lens is read with mount code 255; behind a converter the mount decides.
+  const int versionMount = throughConverter ? r.mountCode : dock::kMountCodeUnidentified;
+  if (!device.ReadFirmwareVersion(r.versionText, r.formatByte, versionMount)) return kErrFirmwareVersion;
+  return 0;
+}
+
+namespace {
+
+StatusDecision DecideFlashStatus(int previous, int current) {
+  switch (current) {
+    case dock::kStatusNotFinished: return {StatusMeaning::kTakenOff};
+    case dock::kStatusNoAnswer: return {StatusMeaning::kLost};
+    case dock::kStatusDone:
+    case dock::kStatusBusy:
+      // A flash unit swinging between ready and busy is identified once.
+      if (previous == dock::kStatusDone || previous == dock::kStatusBusy) return {};
+      [[fallthrough]];
+    case dock::kStatusWorking: return {StatusMeaning::kMounted, LensVariant::kFlash};
+    case dock::kStatusAccepted: return {StatusMeaning::kAccepted};
+    default: return {};
+  }
+}
+
+// Whether the attached device reports a converter's product code; a failed request means
+// a plain lens.
+bool ConverterAttached(dock::DockDevice& device) {
+  dock::Report reply{};
+  if (!device.SendCommand(dock::cmd::kProductCode) || !device.ReadResponse(dock::cmd::kProductCodeReply, reply)) {
+    return false;
+  }
+  const std::uint16_t code = dock::ProductCodeReply::Decode(reply).productCode;
+  if (code == 0xFFFF || code == 0) return false;
+  device.SetProductCode(code);
+  return dock::IsConverterProductCode(code);
+}
+
+}  // namespace
+
+StatusDecision DecideStatus(dock::DockDevice& device, int previous, int current) {
+  if (device.deviceKind() == dock::DeviceKind::Flash) return DecideFlashStatus(previous, current);
+  StatusDecision d;
+  d.converterAttached = ConverterAttached(device);
+  device.SetDeviceKind(dock::DeviceKind::LensDock);
+  switch (current) {
+    case dock::kStatusNotFinished: d.meaning = StatusMeaning::kTakenOff; break;
+    case dock::kStatusNoAnswer: d.meaning = StatusMeaning::kLost; break;
+    case dock::kStatusDone:
+    case dock::kStatusWorking:
+      d.meaning = StatusMeaning::kMounted;
+      d.variant = d.converterAttached ? LensVariant::kConverterLens : LensVariant::kLens;
+      if (d.converterAttached) device.SetDeviceKind(dock::DeviceKind::MountConverter);
+      break;
+    case dock::kStatusAccepted: d.meaning = StatusMeaning::kAccepted; break;
+    default: break;
+  }
+  return d;
+}
+
+SessionIdentity IdentifyAsSession(dock::DockDevice& device) {
+  SessionIdentity id;
+  id.deviceKind = device.deviceKind();
+  if (const auto record = device.Record()) id.productId = record->attributes.productId;
+  const bool converter = id.deviceKind == dock::DeviceKind::MountConverter;
+  id.dockRead = ReadDock(device, converter, id.dock);
+  // As the session keeps it: a failed read leaves nothing of the USB device's own.
+  if (!id.dockRead) id.dock = DockReading{};
+  const auto identifyAttached = [&](LensVariant variant) {
+    id.variant = variant;
+    id.attached = AttachedReading{};
+    id.attachedError = ReadAttached(device, ReadsThroughConverter(variant), id.attached);
+  };
+  if (converter && id.dockRead) identifyAttached(LensVariant::kConverter);
+
+  // The poll thread reports the first status when it differs from the last one known.
+  const int previous = device.lastStatus();
+  id.statusRead = device.RequestStatus(id.status);
+  if (!id.statusRead || id.status == previous) return id;
+  const StatusDecision decision = DecideStatus(device, previous, id.status);
+  if (decision.meaning == StatusMeaning::kMounted) identifyAttached(decision.variant);
+  return id;
+}
+
+}  // namespace cbx::session
