@@ -191,6 +191,26 @@ TEST_F(CliSession, UpdateOfAnMlMountLensMovesTheWriteCounterOnByOne) {
   EXPECT_EQ(after["cs"], settings["cs"]);
 }
 
+// A product file whose plan places firmware past the end of the file: the update is refused
+// before the lens hears a firmware command, and the command says it failed.
+TEST_F(CliSession, UpdateWhosePlanDoesNotFitTheFileSendsNoFirmwareCommand) {
+  std::string info = test::ReadFile(kSource + "/demo/server/4A1/KV/0123/1.02.ini");
+  const std::string plan = "FW=3,0,1024,0,0,512,4000,512,384,7000,896,128";
+  ASSERT_NE(info.find(plan), std::string::npos);
+  // The last sector starts 1 KiB before the end of the 32 KiB image and needs 4 KiB.
+  info.replace(info.find(plan), plan.size(), "FW=3,0,1024,0,0,512,4000,512,384,31744,896,128");
+  server_.Replace("/4A1/KV/0123/1.02.ini", info);
+  StartSimulator("zoom-lens-dock");
+  const auto r = RunCli("timeout -s KILL 120 " + Env(),
+                        {"update", "--yes", "--target", "attached", "--json", "--timeout", "100", "--device", device_},
+                        true);
+  EXPECT_NE(r.exitCode, 0) << r.out;
+  EXPECT_THAT(r.err, ::testing::HasSubstr("did not complete")) << r.err;
+  EXPECT_THAT(test::ReadFile(dir_ / "share/ORVANE/ORVANE Calibrix/CBXLog.txt"), ::testing::HasSubstr("ErrNo.2123"));
+  sim_->Send("received 0x0501");
+  EXPECT_EQ(sim_->ReadLine(), "ok 0");
+}
+
 // A one-shot command against a device that fails the same way every time: the work that
 // failed (or that completed, whatever the lens says afterwards) is started once and the
 // command ends on its own.
