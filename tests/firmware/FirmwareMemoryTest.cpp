@@ -10,21 +10,10 @@
 #include <iostream>
 
 #include "FirmwareFixture.h"
+#include "support/Sanitized.h"
 
 namespace cbx::firmware::test {
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
 
 constexpr std::size_t kBlock = 256;
 
@@ -92,7 +81,7 @@ ChildResult TransferInChild(const TempDir& dir, std::size_t blocks) {
 }
 
 TEST(FirmwareMemoryTest, SixteenMebibyteImageCostsNoMoreThanOneMebibyte) {
-  if (kSanitized) GTEST_SKIP() << "the address sanitizer keeps freed memory; peaks mean nothing here";
+  if (cbx::test::kSanitized) GTEST_SKIP() << "the address sanitizer keeps freed memory; peaks mean nothing here";
   const TempDir dir;
   const ChildResult small = TransferInChild(dir, 1024 * 1024 / kBlock);
   const ChildResult large = TransferInChild(dir, 65535);

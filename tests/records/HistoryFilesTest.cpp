@@ -215,46 +215,45 @@ TEST_F(HistoryFiles, FailedOrKilledSaveKeepsTheOldFile) {
   EXPECT_EQ(loaded.Size(), 3);
 }
 
-TEST_F(HistoryFiles, MissingPictureIsSavedWithSizeZero) {
-  update::LensHistory history;
-  const CLensUpdateInfoData a = Device("100", 0, 0x20);
-  const CLensUpdateInfoData b = Device("200", 0, 0x20);
-  history.AddOrReplace(a);
-  history.AddOrReplace(b);
-  fs::remove(a.focusFcImagePath);
+// A picture that is missing, or larger than any the update check downloads, is saved with
+// its size 0 and reported, so that the save goes on and no later load reads it back.
+TEST_F(HistoryFiles, MissingOrOversizedPictureIsSavedWithSizeZero) {
+  struct Case {
+    const char* what;
+    std::string CLensUpdateInfoData::*path;
+    int CLensUpdateInfoData::*size;
+    int saveReport, fileReport;
+    std::uintmax_t leftOut;  // the bytes of the path that are not saved
+    bool missing;
+  };
+  const Case cases[] = {
+      {"missing", &CLensUpdateInfoData::focusFcImagePath, &CLensUpdateInfoData::focusFcImageSize, 816, 619, 9, true},
+      {"oversized", &CLensUpdateInfoData::lensImagePath, &CLensUpdateInfoData::lensImageSize, 838, 618, 8, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    update::LensHistory history;
+    const CLensUpdateInfoData a = Device("100", 0, 0x20);
+    const CLensUpdateInfoData b = Device("200", 0, 0x20);
+    history.AddOrReplace(a);
+    history.AddOrReplace(b);
+    if (c.missing) {
+      fs::remove(a.*c.path);
+    } else {
+      fs::resize_file(a.*c.path, update::kPictureMaxBytes + 1);
+    }
 
-  SaveLensUpdateInfoData(history, where_);
-  EXPECT_TRUE(Reported(816, a.focusFcImagePath));
-  EXPECT_TRUE(Reported(619, a.focusFcImagePath));
-  EXPECT_EQ(fs::file_size(LensFile()), 2 * kLensRecordSize + 2 * (8 + 9 + 11) - 9);
+    SaveLensUpdateInfoData(history, where_);
+    EXPECT_TRUE(Reported(c.saveReport, a.*c.path));
+    EXPECT_TRUE(Reported(c.fileReport, a.*c.path));
+    EXPECT_EQ(fs::file_size(LensFile()), 2 * kLensRecordSize + 2 * (8 + 9 + 11) - c.leftOut);
 
-  update::LensHistory loaded;
-  LoadLensUpdateInfoData(loaded, where_);
-  ASSERT_EQ(loaded.Size(), 2);
-  EXPECT_EQ(loaded.GetAt(0).focusFcImageSize, 0);
-  EXPECT_EQ(loaded.GetAt(1), b);
-}
-
-// A picture larger than any the update check downloads is left out, as a missing one is, so
-// that it is not read back by every later load.
-TEST_F(HistoryFiles, OversizedPictureIsNotStored) {
-  update::LensHistory history;
-  const CLensUpdateInfoData a = Device("100", 0, 0x20);
-  const CLensUpdateInfoData b = Device("200", 0, 0x20);
-  history.AddOrReplace(a);
-  history.AddOrReplace(b);
-  fs::resize_file(a.lensImagePath, update::kPictureMaxBytes + 1);
-
-  SaveLensUpdateInfoData(history, where_);
-  EXPECT_TRUE(Reported(838, a.lensImagePath));
-  EXPECT_TRUE(Reported(618, a.lensImagePath));
-  EXPECT_EQ(fs::file_size(LensFile()), 2 * kLensRecordSize + 2 * (8 + 9 + 11) - 8);
-
-  update::LensHistory loaded;
-  LoadLensUpdateInfoData(loaded, where_);
-  ASSERT_EQ(loaded.Size(), 2);
-  EXPECT_EQ(loaded.GetAt(0).lensImageSize, 0);
-  EXPECT_EQ(loaded.GetAt(1), b);
+    update::LensHistory loaded;
+    LoadLensUpdateInfoData(loaded, where_);
+    ASSERT_EQ(loaded.Size(), 2);
+    EXPECT_EQ(loaded.GetAt(0).*c.size, 0);
+    EXPECT_EQ(loaded.GetAt(1), b);
+  }
 }
 
 // A history that already holds an oversized picture loads without writing it back; the

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "support/IniFixture.h"
+#include "support/Sanitized.h"
 #include "support/TempDir.h"
 
 namespace cbx::update {
@@ -202,18 +203,6 @@ TEST(ReadLensConfig, ValidationPerBranch) {
   }
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
-
 // The address space this process holds now.
 rlim_t AddressSpaceInUse() {
   std::ifstream statm("/proc/self/statm");
@@ -237,7 +226,7 @@ rlim_t AddressSpaceInUse() {
 // A server padded the section with 20 MiB of blank lines. Under a memory limit of a few
 // times the file the whole record is read, keys after the padding included.
 TEST(ReadLensConfig, PaddedFileIsReadWithinAFewTimesItsSize) {
-  if (kSanitized) GTEST_SKIP() << "the address sanitizer reserves more address space than any limit";
+  if (cbx::test::kSanitized) GTEST_SKIP() << "the address sanitizer reserves more address space than any limit";
   constexpr std::size_t kPadding = 20u << 20;
   constexpr rlim_t kHeadroom = 4 * kPadding;
   TempDir dir;
