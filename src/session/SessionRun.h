@@ -45,6 +45,8 @@ class SessionRun {
   lens::TransferProgress& Progress() { return progress_; }
   lens::LensSettingsModel& Model() { return model_; }
   lens::SettingsController& Settings() { return *settings_; }
+  // The run's update checker, once the run has started.
+  update::UpdateChecker& Checker() { return *checker_; }
   const TextTable& Texts() const { return lifecycle_.Texts(); }
   records::RunLifecycle& Lifecycle() { return lifecycle_; }
 

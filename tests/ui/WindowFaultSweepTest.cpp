@@ -27,6 +27,7 @@
 #include "ui/screens/CCstmAFFunctionSetDialog.h"
 #include "ui/screens/CCstmMainDialog.h"
 #include "ui/screens/CCstmManualDialog.h"
+#include "ui/screens/CDeviceHomeBase.h"
 #include "ui/screens/CHomeMainDialog.h"
 
 namespace cbx::ui {
@@ -41,8 +42,12 @@ constexpr std::size_t kWindowSpread = 4;
 // A silent device costs one read time-out per request; short here, as in the engine sweep.
 constexpr int kSweepReadTimeoutMs = 300;
 constexpr int kIdentifiedWithinMs = 20000;
-// The lens update question.
+constexpr int kSweepSettleMs = 10;
+// The update questions of a lens and of a flash unit.
 constexpr int kQuestionUpdate = 11;
+constexpr int kQuestionFlashUpdate = 301;
+constexpr int kQuestionFlashPrecautions = 304;
+constexpr int kFlashHome = 10;
 
 enum class WindowFault { Unplug, Silent, WrongCode };
 
@@ -73,6 +78,9 @@ struct Operation {
   std::function<void(WindowFaultSweep&)> start;
   // Puts the device back as it was before the run (a firmware update changes it for good).
   std::function<void(WindowFaultSweep&)> recover = {};
+  // The demo device and the home screen it is identified on.
+  const char* profile = "zoom-lens-dock";
+  int home = lens::kScreenLensHome;
 };
 
 void PrintTo(const Operation& op, std::ostream* os) { *os << op.name; }
@@ -106,11 +114,12 @@ class WindowFaultSweep : public test::WindowTest {
     Click(At<CCstmMainDialog>(lens::kScreenCustomMenu)->Button(control));
   }
 
-  // The lens home with the lens identified and its settings read.
+  // The device's home with what is attached identified (a lens with its settings read).
   bool Identified() const {
-    auto* home = At<CHomeMainDialog>(lens::kScreenLensHome);
-    return Current() == lens::kScreenLensHome && home->SecondButton()->isEnabled() &&
-           frame_->TopBar()->DockConnected() && !run_->State().sequenceActive &&
+    const bool identified = home_ == lens::kScreenLensHome
+                                ? At<CHomeMainDialog>(lens::kScreenLensHome)->SecondButton()->isEnabled()
+                                : !run_->Controller().NoCurrentDevice();
+    return Current() == home_ && identified && frame_->TopBar()->DockConnected() && !run_->State().sequenceActive &&
            QApplication::activeModalWidget() == nullptr;
   }
   // Whether the window would close now (nothing modal, no sequence, no edit kept).
@@ -126,7 +135,8 @@ class WindowFaultSweep : public test::WindowTest {
     return Current() == -1 && !frame_->TopBar()->DockConnected() && run_->Dock().IsConnecting();
   }
 
-  std::optional<sim::AttachedProfile> shippedLens_;
+  std::optional<sim::AttachedProfile> shipped_;
+  int home_ = lens::kScreenLensHome;
   // The questions and messages of the last run, until its operation ended.
   std::vector<int> askedInRun_;
 
@@ -150,7 +160,7 @@ class WindowFaultSweep : public test::WindowTest {
     device.SetFaults({});
     if (!device.IsPlugged()) device.Plug();
     // A lens that stayed (a wrong reply inside a transfer) is left as the user would leave it.
-    if (Current() != -1 && Closable()) frame_->HomeView()->ShowScreen(lens::kScreenLensHome);
+    if (Current() != -1 && Closable()) frame_->HomeView()->ShowScreen(home_);
     if (op.recover) op.recover(*this);
     EXPECT_TRUE(WaitUntil([&] { return Identified(); }, kIdentifiedWithinMs)) << "not identified again";
     return exchanges;
@@ -161,7 +171,7 @@ class WindowFaultSweep : public test::WindowTest {
     // The questions that start the operations do not count as its end.
     const auto isMessage = [](int kind) {
       return kind != CCustomScreen::kKindWriteQuestion && kind != CCustomScreen::kKindResetQuestion &&
-             kind != kQuestionUpdate;
+             kind != kQuestionUpdate && kind != kQuestionFlashUpdate && kind != kQuestionFlashPrecautions;
     };
     EXPECT_TRUE(std::any_of(askedInRun_.begin(), askedInRun_.end(), isMessage))
         << "the run ended without a message";
@@ -176,10 +186,13 @@ class WindowFaultSweep : public test::WindowTest {
   }
 
   void Sweep(const Operation& op) {
+    home_ = op.home;
     run_->Dock().SetReadTimeoutMs(kSweepReadTimeoutMs);
+    // The flash unit's settle wait before each identification.
+    run_->Checker().SetNothingCheckDelayMs(kSweepSettleMs);
     StartMonitoring();
     ASSERT_TRUE(WaitUntil([&] { return Identified(); }, kIdentifiedWithinMs));
-    shippedLens_ = demo_->Device().Attached();
+    shipped_ = demo_->Device().Attached();
     const int threads = cbx::test::Threads();
     const sweep::Stopwatch total;
     const std::size_t clean = RunOnce(op, std::nullopt, WindowFault::Unplug);
@@ -217,7 +230,10 @@ class WindowFaultSweep : public test::WindowTest {
   }
 };
 
-class WindowFaultSweepTest : public WindowFaultSweep, public ::testing::WithParamInterface<Operation> {};
+class WindowFaultSweepTest : public WindowFaultSweep, public ::testing::WithParamInterface<Operation> {
+ protected:
+  std::string Profile() const override { return GetParam().profile; }
+};
 
 // Navigation and edits of each operation.
 void OpenAfAndEdit(WindowFaultSweep& t) {
@@ -260,37 +276,56 @@ void StartEmc(WindowFaultSweep& t) {
   WindowFaultSweep::Click(t.At<CCstmMainDialog>(lens::kScreenCustomMenu)->Button(1050));
 }
 
-// A lens update from its home screen; after each run the lens is taken off and the lens as
-// shipped mounted again.
+// Firmware updates from a home screen; after each run the lens or flash is taken off and
+// mounted again as shipped.
 void NothingToPrepare(WindowFaultSweep&) {}
-void MountTheShippedLens(WindowFaultSweep& t) {
+void MountAsShipped(WindowFaultSweep& t) {
   sim::VirtualDevice& device = t.demo_->Device();
   device.Unmount();
+  // The status poll must have seen the empty mount, or the mount that follows is no change.
   EXPECT_TRUE(WaitUntil([&] {
-    return t.Current() == -1 && t.frame_->TopBar()->DockConnected() && !t.run_->State().sequenceActive &&
+    return t.run_->Dock().lastStatus() == dock::kStatusNotFinished && t.Current() == -1 &&
+           t.frame_->TopBar()->DockConnected() && !t.run_->State().sequenceActive &&
            QApplication::activeModalWidget() == nullptr;
   }, kIdentifiedWithinMs));
-  device.Mount(*t.shippedLens_);
+  device.Mount(*t.shipped_);
 }
 void UpdateLens(WindowFaultSweep& t) {
   t.answers_[kQuestionUpdate] = kResultYes;
   WindowFaultSweep::Click(t.At<CHomeMainDialog>(lens::kScreenLensHome)->UpdateButton());
   t.answers_.erase(kQuestionUpdate);
 }
+void UpdateFlash(WindowFaultSweep& t) {
+  t.answers_[kQuestionFlashUpdate] = kResultYes;
+  t.answers_[kQuestionFlashPrecautions] = CCustomScreen::kResultWrite;
+  WindowFaultSweep::Click(t.At<CDeviceHomeBase>(kFlashHome)->UpdateButton());
+  t.answers_.erase(kQuestionFlashUpdate);
+  t.answers_.erase(kQuestionFlashPrecautions);
+}
 
 const Operation kOperations[] = {
-    {"AF fine adjustment write", OpenAfAndEdit,
-     [](WindowFaultSweep& t) { WindowFaultSweep::Click(t.At<CCstmAFFocusDialog>(lens::kScreenAfFocus)->Button(1012)); }},
-    {"manual override write", OpenManualAndEdit,
-     [](WindowFaultSweep& t) { WindowFaultSweep::Click(t.At<CCstmManualDialog>(lens::kScreenManual)->Button(1101)); }},
-    {"AF function button write", OpenAfFunctionAndEdit,
-     [](WindowFaultSweep& t) {
+    {.name = "AF fine adjustment write",
+     .prepare = OpenAfAndEdit,
+     .start = [](WindowFaultSweep& t) { WindowFaultSweep::Click(t.At<CCstmAFFocusDialog>(lens::kScreenAfFocus)->Button(1012)); }},
+    {.name = "manual override write",
+     .prepare = OpenManualAndEdit,
+     .start = [](WindowFaultSweep& t) { WindowFaultSweep::Click(t.At<CCstmManualDialog>(lens::kScreenManual)->Button(1101)); }},
+    {.name = "AF function button write",
+     .prepare = OpenAfFunctionAndEdit,
+     .start = [](WindowFaultSweep& t) {
        WindowFaultSweep::Click(t.At<CCstmAFFunctionSetDialog>(lens::kScreenAfFunction)->Button(1110));
      }},
-    {"reset of every setting", OpenMenu,
-     [](WindowFaultSweep& t) { WindowFaultSweep::Click(t.At<CCstmMainDialog>(lens::kScreenCustomMenu)->Button(1010)); }},
-    {"EMC test", OpenMenu, StartEmc},
-    {"lens firmware update", NothingToPrepare, UpdateLens, MountTheShippedLens},
+    {.name = "reset of every setting",
+     .prepare = OpenMenu,
+     .start = [](WindowFaultSweep& t) { WindowFaultSweep::Click(t.At<CCstmMainDialog>(lens::kScreenCustomMenu)->Button(1010)); }},
+    {.name = "EMC test", .prepare = OpenMenu, .start = StartEmc},
+    {.name = "lens firmware update", .prepare = NothingToPrepare, .start = UpdateLens, .recover = MountAsShipped},
+    {.name = "flash firmware update",
+     .prepare = NothingToPrepare,
+     .start = UpdateFlash,
+     .recover = MountAsShipped,
+     .profile = "flash-unit",
+     .home = kFlashHome},
 };
 
 TEST_P(WindowFaultSweepTest, EveryFaultEndsWithAMessageAndTheDeviceFoundAgain) {
