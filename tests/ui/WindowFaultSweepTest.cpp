@@ -354,3 +354,30 @@ TEST_F(WindowFaultSweep, PulledDuringAnAfWriteTheWindowReturnsToTheStart) {
 
 }  // namespace
 }  // namespace cbx::ui
+
+namespace cbx::ui {
+namespace {
+
+// The reported case: a device gone silent when the write starts. The user sees the program
+// wait (the wait box, not a frozen question), then that the write failed, and the window is
+// back at the start.
+TEST_F(WindowFaultSweep, SilentAtAnAfFunctionWriteShowsTheWaitThenTheFailure) {
+  answers_[CCustomScreen::kKindWriteQuestion] = CCustomScreen::kResultWrite;
+  StartMonitoring();
+  ASSERT_TRUE(WaitUntil([&] { return Identified(); }, kIdentifiedWithinMs));
+  shipped_ = demo_->Device().Attached();
+  bool waitShown = false;
+  QTimer probe;
+  QObject::connect(&probe, &QTimer::timeout, [&] {
+    waitShown = waitShown || qobject_cast<CDeviceWaitDialog*>(QApplication::activeModalWidget()) != nullptr;
+  });
+  probe.start(20);
+  sim::Faults silent;
+  silent.reply = sim::ReplyFault::Silent;
+  RunOnce(kOperations[2], silent, WindowFault::Silent);
+  EXPECT_TRUE(waitShown);
+  EXPECT_THAT(askedInRun_, ::testing::ElementsAre(CCustomScreen::kKindWriteQuestion, CCustomScreen::kKindNotice));
+}
+
+}  // namespace
+}  // namespace cbx::ui
