@@ -13,6 +13,7 @@
 
 #include "cli/CommandLog.h"
 #include "cli/DeviceConnection.h"
+#include "cli/RunBound.h"
 #include "dock/DeviceIdentity.h"
 #include "session/Identification.h"
 #include "dock/DockDevice.h"
@@ -30,6 +31,7 @@ struct DumpArgs {
   bool raw = false;
   std::string productInfo;
   double waitSeconds = 3;
+  double timeoutSeconds = kReadingTimeoutSeconds;
 };
 
 std::string HexBytes(const std::vector<std::uint8_t>& bytes, std::size_t from, std::size_t count) {
@@ -181,8 +183,12 @@ class LensSession {
   }
 
   // 0 when the settings were read, else the exit code; the reason is on standard error.
-  int Open(const std::string& productInfo, double waitSeconds) {
-    if (!WaitForDevice(dock_, waitSeconds)) return ReportNoDevice(dock_, std::cerr);
+  int Open(const std::string& productInfo, double waitSeconds, double timeoutSeconds) {
+    // Reached: the exchange in progress fails at its next report, and the command ends.
+    bound_.emplace(BoundOf(timeoutSeconds), [this] { dock_.Close(); });
+    const bool opened = WaitForDevice(dock_, waitSeconds);
+    if (bound_->Expired()) return bound_->Report(std::cerr);
+    if (!opened) return ReportNoDevice(dock_, std::cerr);
     // Identified as the session identifies it; only a lens has settings.
     const session::SessionIdentity identity = session::IdentifyAsSession(dock_);
     if (!identity.statusRead || identity.attachedError != 0) {
@@ -220,6 +226,7 @@ class LensSession {
 
   // The exit code of a controller operation that returned false.
   int Failure(bool failed, const char* what) const {
+    if (bound_ && bound_->Expired()) return bound_->Report(std::cerr);
     std::cerr << "calibrix-cli: "
               << (lost_ ? "the device went away" : failed ? "the lens failed to answer" : "the lens is not ready")
               << " while its settings were " << what << "\n";
@@ -239,6 +246,7 @@ class LensSession {
   lens::TransferHost host_;
   lens::SettingsController controller_;
   bool lost_ = false;
+  std::optional<RunBound> bound_;  // ends before the device it closes
 };
 
 nlohmann::ordered_json SettingsJson(const update::CLensUpdateInfoData& info, const lens::LensSettingsModel& model) {
@@ -252,7 +260,7 @@ nlohmann::ordered_json SettingsJson(const update::CLensUpdateInfoData& info, con
 
 int RunDump(const CliContext& context, const DumpArgs& args) {
   LensSession session(context);
-  if (const int code = session.Open(args.productInfo, args.waitSeconds)) return code;
+  if (const int code = session.Open(args.productInfo, args.waitSeconds, args.timeoutSeconds)) return code;
   const lens::LensSettingsModel& model = session.Model();
   if (args.json) {
     auto out = SettingsJson(session.Info(), model);
@@ -277,6 +285,7 @@ struct AfCellEdit {
 struct SetArgs {
   std::string productInfo;
   double waitSeconds = 3;
+  double timeoutSeconds = kReadingTimeoutSeconds;
   bool json = false;
   int mode = 0;
   int afSpeed = -1;
@@ -467,7 +476,7 @@ int RunSet(const CliContext& context, const SetArgs& args) {
   if (args.mode != 0 && !args.ModeValues()) return Refuse("--mode needs a custom-mode value to set");
 
   LensSession session(context);
-  if (const int code = session.Open(args.productInfo, args.waitSeconds)) return code;
+  if (const int code = session.Open(args.productInfo, args.waitSeconds, args.timeoutSeconds)) return code;
   lens::LensSettingsModel& model = session.Model();
   const update::CLensUpdateInfoData& info = session.Info();
   if (const std::string why = RefusalOf(args, model, info); !why.empty()) return Refuse(why);
@@ -555,6 +564,9 @@ void AddSettingsCommands(CLI::App& app, CliContext& context) {
       ->check(CLI::ExistingFile);
   dump->add_option("--wait", args->waitSeconds, "Seconds to wait for a device (default 3)")
       ->check(CLI::NonNegativeNumber);
+  dump->add_option("--timeout", args->timeoutSeconds, "Seconds the whole command may take")
+      ->capture_default_str()
+      ->check(CLI::PositiveNumber);
   dump->callback([args, &context] { context.exitCode = RunDump(context, *args); });
 
   auto set = std::make_shared<SetArgs>();
@@ -569,6 +581,9 @@ void AddSettingsCommands(CLI::App& app, CliContext& context) {
       ->check(CLI::ExistingFile);
   setCommand->add_option("--wait", set->waitSeconds, "Seconds to wait for a device (default 3)")
       ->check(CLI::NonNegativeNumber);
+  setCommand->add_option("--timeout", set->timeoutSeconds, "Seconds the whole command may take")
+      ->capture_default_str()
+      ->check(CLI::PositiveNumber);
   setCommand->add_flag("--json", set->json, "Print the result as JSON");
   setCommand->add_option("--mode", set->mode, "The custom mode that --af-speed, --os-mode and --limiter change: 1 or 2")
       ->check(CLI::IsMember({1, 2}));

@@ -55,6 +55,20 @@ TEST(CliSettings, AFailedDumpIsLogged) {
   EXPECT_NE(log.find("End ORVANE Calibrix"), std::string::npos) << log;
 }
 
+// A lens that stops answering in the middle of the read ends the command at its --timeout,
+// not after a read time-out per unit.
+TEST(CliSettings, DumpStopsAtItsTimeout) {
+  TempDir dir;
+  DockSim sim(CALIBRIX_DOCK_SIM, "zoom-lens-dock");
+  ASSERT_FALSE(sim.Device().empty());
+  sim.Command("fault silent 0x0603");
+  const std::string env = "timeout -s KILL 60 env XDG_DATA_HOME=" + ShellQuote(dir / "share");
+  const auto r = RunCli(env, {"settings", "dump", "--timeout", "1", "--device", sim.Device(), "--product-info",
+                              kServer + "/4A1/KV/0123/1.03.ini"}, true);
+  EXPECT_EQ(r.exitCode, 6) << r.err;
+  EXPECT_NE(r.err.find("--timeout"), std::string::npos) << r.err;
+}
+
 // ---- settings set: what reaches the lens, byte for byte ----
 
 const std::string kFixtures = CALIBRIX_SOURCE_DIR "/tests/settings/fixtures";
