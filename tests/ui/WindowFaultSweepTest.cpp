@@ -48,6 +48,9 @@ constexpr int kQuestionUpdate = 11;
 constexpr int kQuestionFlashUpdate = 301;
 constexpr int kQuestionFlashPrecautions = 304;
 constexpr int kFlashHome = 10;
+// The update question of a lens behind the mount converter, and the converter's home.
+constexpr int kQuestionConverterLensUpdate = 201;
+constexpr int kMountHome = 9;
 
 enum class WindowFault { Unplug, Silent, WrongCode };
 
@@ -171,7 +174,8 @@ class WindowFaultSweep : public test::WindowTest {
     // The questions that start the operations do not count as its end.
     const auto isMessage = [](int kind) {
       return kind != CCustomScreen::kKindWriteQuestion && kind != CCustomScreen::kKindResetQuestion &&
-             kind != kQuestionUpdate && kind != kQuestionFlashUpdate && kind != kQuestionFlashPrecautions;
+             kind != kQuestionUpdate && kind != kQuestionFlashUpdate && kind != kQuestionFlashPrecautions &&
+             kind != kQuestionConverterLensUpdate;
     };
     EXPECT_TRUE(std::any_of(askedInRun_.begin(), askedInRun_.end(), isMessage))
         << "the run ended without a message";
@@ -295,6 +299,11 @@ void UpdateLens(WindowFaultSweep& t) {
   WindowFaultSweep::Click(t.At<CHomeMainDialog>(lens::kScreenLensHome)->UpdateButton());
   t.answers_.erase(kQuestionUpdate);
 }
+void UpdateConverterLens(WindowFaultSweep& t) {
+  t.answers_[kQuestionConverterLensUpdate] = kResultYes;
+  WindowFaultSweep::Click(t.At<CDeviceHomeBase>(kMountHome)->UpdateButton());
+  t.answers_.erase(kQuestionConverterLensUpdate);
+}
 void UpdateFlash(WindowFaultSweep& t) {
   t.answers_[kQuestionFlashUpdate] = kResultYes;
   t.answers_[kQuestionFlashPrecautions] = CCustomScreen::kResultWrite;
@@ -320,6 +329,12 @@ const Operation kOperations[] = {
      .start = [](WindowFaultSweep& t) { WindowFaultSweep::Click(t.At<CCstmMainDialog>(lens::kScreenCustomMenu)->Button(1010)); }},
     {.name = "EMC test", .prepare = OpenMenu, .start = StartEmc},
     {.name = "lens firmware update", .prepare = NothingToPrepare, .start = UpdateLens, .recover = MountAsShipped},
+    {.name = "update check of a lens through the mount converter",
+     .prepare = NothingToPrepare,
+     .start = UpdateConverterLens,
+     .recover = MountAsShipped,
+     .profile = "mount-converter",
+     .home = kMountHome},
     {.name = "flash firmware update",
      .prepare = NothingToPrepare,
      .start = UpdateFlash,
