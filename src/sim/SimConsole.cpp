@@ -129,6 +129,8 @@ SimConsole::Answer SimConsole::Execute(std::string_view line) {
         if (!unit || !away) return {Error(kind + " needs a number and a time in ms")};
         faults.dropAtUnit = Faults::DropAtUnit{kind == "drop-at-block", static_cast<std::uint16_t>(*unit),
                                                std::chrono::milliseconds(*away)};
+      } else if (kind == "unsolicited-status" && args.size() == 1) {
+        faults.unsolicitedStatus = true;
       } else if (kind == "disconnect-after" && args.size() == 2) {
         const auto count = Number(args[1], 1000000);
         if (!count || *count == 0) return {Error("disconnect-after needs a count of 1 or more")};

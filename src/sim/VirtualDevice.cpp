@@ -255,6 +255,10 @@ int VirtualDevice::State::Write(std::uint64_t id, const std::uint8_t* data, std:
             for (dock::Report& reply : outcome.replies) dock::PutWord(reply, 1, wrong);
           }
         }
+        if (faults.unsolicitedStatus && !outcome.replies.empty()) {
+          outcome.replies.insert(outcome.replies.begin(),
+                                 dock::StatusReply{dock::cmd::kStatusReply, dock::kStatusDone}.Encode());
+        }
         for (const dock::Report& reply : outcome.replies) {
           QueueLocked(reply);
           if (describe) lines.push_back("<- " + dock::DescribeReport(reply));

@@ -53,6 +53,9 @@ struct Faults {
     std::chrono::milliseconds backAfter{0};
   };
   std::optional<DropAtUnit> dropAtUnit;
+  // Every answer comes after a status report nobody asked for, as from a device that
+  // reports on its own.
+  bool unsolicitedStatus = false;
 };
 
 class VirtualDevice {

@@ -261,7 +261,11 @@ INSTANTIATE_TEST_SUITE_P(
         OnceCase{"unplugged_at_block_20_back_after_1s", "zoom-lens-dock", false, "fault drop-at-block 20 1000",
                  {"update", "--yes", "--target", "attached"}, "0x0501", 1, "did not complete"},
         OnceCase{"link_dropped_at_settings_unit_60", "zoom-lens-dock", false, "fault drop-at-unit 60",
-                 {"check"}, "0x0601", 0, ""}),
+                 {"check"}, "0x0601", 0, ""},
+        // Every answer is one report late: the identification fails, and the device that
+        // answers again is not identified again (its version is read once).
+        OnceCase{"unsolicited_status_before_every_answer", "zoom-lens-dock", false, "fault unsolicited-status",
+                 {"check"}, "0x0403", 1, "not served again"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // The overall bound ends a check that waits on a lens which stopped answering, cleanly:

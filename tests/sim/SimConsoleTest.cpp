@@ -53,6 +53,7 @@ TEST(SimConsole, CommandsChangeTheDeviceAndAnswerOkOrError) {
          return drop && !drop->firmware && drop->unit == 60 && drop->backAfter.count() == 0;
        }},
       {"fault drop-at-unit 60 forever", "error"},
+      {"fault unsolicited-status", "ok", [](const VirtualDevice& d) { return d.GetFaults().unsolicitedStatus; }},
       {"received 0x0501", "ok 0"},
       {"received", "error"},
       {"fault none", "ok",
