@@ -40,6 +40,9 @@ bool LensOutcome(int result) {
 bool DockOutcome(FirmwareUpdater& u, int result, int failureMessage) {
   switch (result) {
     case lens::kTransferSuccess: return true;
+    // A device that stopped answering half-way failed its update as surely as one that
+    // refused it; the user must hear of both.
+    case lens::kTransferDeviceFailure:
     case lens::kTransferDockFailure:
       ReportError(kFnDockFWUpdate, kErrDockFailure);
       u.ui.AskMessage(failureMessage);
@@ -80,8 +83,16 @@ bool FlashFWUpdate(FirmwareUpdater& u, bool& notBusy) {
 }
 
 bool DockFWUpdate(FirmwareUpdater& u) {
-  if (!u.device.IsReady()) return false;
+  if (!u.device.IsReady()) {
+    u.ui.AskMessage(kMessageDockUpdateFailed);
+    return false;
+  }
   return DockOutcome(u, RunDockWorker(u, lens::kTransferDockFirmware), kMessageDockUpdateFailed);
+}
+
+void ReportDockUpdateNotTaken(FirmwareUpdater& u) {
+  ReportError(kFnDockFWUpdate, kErrDockFailure);
+  u.ui.AskMessage(kMessageDockUpdateFailed);
 }
 
 bool ConverterFWUpdate(FirmwareUpdater& u) {

@@ -33,6 +33,9 @@ bool LensFWUpdate(FirmwareUpdater& u);
 bool FlashFWUpdate(FirmwareUpdater& u, bool& notBusy);
 // Lens dock firmware from the dock fields. The caller has stopped the poll thread.
 bool DockFWUpdate(FirmwareUpdater& u);
+// The lens dock came back from its restart still offering the firmware just written: the
+// update did not take (the device went before it acted on the last command).
+void ReportDockUpdateNotTaken(FirmwareUpdater& u);
 // Mount converter firmware from the dock fields; the converter is found again afterwards.
 bool ConverterFWUpdate(FirmwareUpdater& u);
 

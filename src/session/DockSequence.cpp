@@ -108,14 +108,13 @@ void SessionController::RunDockSequence(bool automatic, bool flash) {
 
   if (!s_.dock.RequestStatusExclusive()) {
     ReportError(kFnDockSequence, kErrCannotCheckDockUpdate);
+    // The user asked for this check; a device that went meanwhile is told.
+    if (!automatic) s_.ui.AskMessage(kMessageReadFailed);
   } else {
     if (forced) result = update::kCheckNewer;
     switch (result) {
       case update::kCheckNewer:
-        if (AskQuietly(kMessageQuestion, Text(kTextOfferDockUpdate)) == kResultYes &&
-            s_.dock.RequestStatusExclusive() && firmware::DockFWUpdate(s_.updater)) {
-          st.dock.dockVersionUnreadable = 0;
-        }
+        if (AskQuietly(kMessageQuestion, Text(kTextOfferDockUpdate)) == kResultYes) InstallDockUpdate();
         break;
       case update::kCheckNewest:
       case update::kCheckNotPermitted:
@@ -141,6 +140,16 @@ void SessionController::RunDockSequence(bool automatic, bool flash) {
   EndDockSequence();
 }
 
+// The user accepted the newer firmware: a device that no longer answers is told here, a
+// transfer that fails tells its own message.
+void SessionController::InstallDockUpdate() {
+  if (!s_.dock.RequestStatusExclusive()) {
+    s_.ui.AskMessage(kMessageReadFailed);
+    return;
+  }
+  if (firmware::DockFWUpdate(s_.updater)) s_.state.dock.dockVersionUnreadable = 0;
+}
+
 void SessionController::OnDockRestarted() {
   aboutUsbDevice_ = true;
   AppState& st = s_.state;
@@ -163,7 +172,9 @@ void SessionController::OnDockRestarted() {
   const bool flash = s_.dock.deviceKind() == dock::DeviceKind::Flash;
   int result = RunCheck(flash ? update::kCheckFlashDock : update::kCheckDock, kWaitDockCheck);
   if (!s_.dock.RequestStatusExclusive()) result = update::kCheckFailed;
-  if (result != update::kCheckFailed) {
+  if (result == update::kCheckNewer) {
+    firmware::ReportDockUpdateNotTaken(s_.updater);
+  } else if (result != update::kCheckFailed) {
     const bool noInformation = result == update::kCheckNoInformation;
     const int kind = noInformation ? kMessageInformation : kMessageUpdated;
     st.openMessageDialog = kind;

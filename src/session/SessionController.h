@@ -157,6 +157,7 @@ class SessionController {
   bool ShowFailureMessage(LensVariant variant, const LensOutcome& outcome);
   void StartConverterSequence(bool automatic);
   void RunDockSequence(bool automatic, bool flash);
+  void InstallDockUpdate();
   // Every dock sequence starts holding the device with the poll thread stopped and ends
   // with both flags clear.
   void BeginDockSequence();

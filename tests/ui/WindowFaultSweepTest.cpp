@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPointer>
 #include <QCloseEvent>
 #include <QTest>
 #include <iostream>
@@ -20,6 +21,7 @@
 #include "sweep/SweepSupport.h"
 #include "ui/CEmcTestDlg.h"
 #include "ui/CMainDialogBar.h"
+#include "ui/CPreferenceDialog.h"
 #include "ui/controls/CAFAdjustGrid.h"
 #include "ui/controls/CBasicButton.h"
 #include "ui/controls/CSpinBase.h"
@@ -45,12 +47,22 @@ constexpr int kIdentifiedWithinMs = 20000;
 constexpr int kSweepSettleMs = 10;
 // The update questions of a lens and of a flash unit.
 constexpr int kQuestionUpdate = 11;
+constexpr int kQuestionLensPrecautions = 12;
 constexpr int kQuestionFlashUpdate = 301;
 constexpr int kQuestionFlashPrecautions = 304;
 constexpr int kFlashHome = 10;
 // The update question of a lens behind the mount converter, and the converter's home.
 constexpr int kQuestionConverterLensUpdate = 201;
 constexpr int kMountHome = 9;
+// The offer of newer firmware for the USB device itself, from the dock-information dialog.
+constexpr int kQuestionDeviceUpdate = 3;
+
+// The questions that start the operations do not count as their end.
+bool IsMessage(int kind) {
+  return kind != CCustomScreen::kKindWriteQuestion && kind != CCustomScreen::kKindResetQuestion &&
+         kind != kQuestionUpdate && kind != kQuestionLensPrecautions && kind != kQuestionFlashUpdate &&
+         kind != kQuestionFlashPrecautions && kind != kQuestionConverterLensUpdate && kind != kQuestionDeviceUpdate;
+}
 
 enum class WindowFault { Unplug, Silent, WrongCode };
 
@@ -84,6 +96,11 @@ struct Operation {
   // The demo device and the home screen it is identified on.
   const char* profile = "zoom-lens-dock";
   int home = lens::kScreenLensHome;
+  // Whether identification ends with the lens's settings read (not for a lens the dock is too
+  // old for).
+  bool settingsRead = true;
+  // Whether the operation ends with the USB device restarting.
+  bool restarts = false;
 };
 
 void PrintTo(const Operation& op, std::ostream* os) { *os << op.name; }
@@ -119,7 +136,7 @@ class WindowFaultSweep : public test::WindowTest {
 
   // The device's home with what is attached identified (a lens with its settings read).
   bool Identified() const {
-    const bool identified = home_ == lens::kScreenLensHome
+    const bool identified = home_ == lens::kScreenLensHome && settingsRead_
                                 ? At<CHomeMainDialog>(lens::kScreenLensHome)->SecondButton()->isEnabled()
                                 : !run_->Controller().NoCurrentDevice();
     return Current() == home_ && identified && frame_->TopBar()->DockConnected() && !run_->State().sequenceActive &&
@@ -139,7 +156,11 @@ class WindowFaultSweep : public test::WindowTest {
   }
 
   std::optional<sim::AttachedProfile> shipped_;
+  std::optional<sim::DeviceProfile> shippedDevice_;
   int home_ = lens::kScreenLensHome;
+  bool settingsRead_ = true;
+  bool awayAtRestart_ = false;
+  bool DeviceUpdated() const { return demo_->Device().Profile().device.version != shippedDevice_->device.version; }
   // The questions and messages of the last run, until its operation ended.
   std::vector<int> askedInRun_;
 
@@ -159,26 +180,29 @@ class WindowFaultSweep : public test::WindowTest {
     const sim::Faults left = device.GetFaults();
     // A point past what this run exchanged finds nothing to check.
     const bool fired = !left.disconnectAfter && !left.silentAfter && !left.replyFaultAfter;
-    if (faults && fired) CheckEnd(fault);
+    if (faults && fired) CheckEnd(op, fault);
     device.SetFaults({});
     if (!device.IsPlugged()) device.Plug();
     // A lens that stayed (a wrong reply inside a transfer) is left as the user would leave it.
     if (Current() != -1 && Closable()) frame_->HomeView()->ShowScreen(home_);
     if (op.recover) op.recover(*this);
     EXPECT_TRUE(WaitUntil([&] { return Identified(); }, kIdentifiedWithinMs)) << "not identified again";
+    if (awayAtRestart_) {
+      EXPECT_TRUE(std::any_of(asked_.begin(), asked_.end(), IsMessage))
+          << "the end of the update was not told once the device was back: " << testing::PrintToString(asked_);
+      awayAtRestart_ = false;
+    }
     return exchanges;
   }
 
   // What every faulted run leaves: a message, and a lost device handled as lost.
-  void CheckEnd(WindowFault fault) {
-    // The questions that start the operations do not count as its end.
-    const auto isMessage = [](int kind) {
-      return kind != CCustomScreen::kKindWriteQuestion && kind != CCustomScreen::kKindResetQuestion &&
-             kind != kQuestionUpdate && kind != kQuestionFlashUpdate && kind != kQuestionFlashPrecautions &&
-             kind != kQuestionConverterLensUpdate;
-    };
-    EXPECT_TRUE(std::any_of(askedInRun_.begin(), askedInRun_.end(), isMessage))
-        << "the run ended without a message";
+  void CheckEnd(const Operation& op, WindowFault fault) {
+    // A USB device that went as it restarted after its update: whether the update took is
+    // known, and told, once it is back.
+    awayAtRestart_ = op.restarts && (DeviceUpdated() || run_->State().restartPending);
+    if (awayAtRestart_) return;
+    EXPECT_TRUE(std::any_of(askedInRun_.begin(), askedInRun_.end(), IsMessage))
+        << "the run ended without a message: " << testing::PrintToString(askedInRun_);
     const bool gone = fault != WindowFault::WrongCode;
     if (gone) {
       EXPECT_TRUE(WaitUntil([&] { return HandledAsLost(); }, 5000)) << "screen " << Current();
@@ -191,12 +215,14 @@ class WindowFaultSweep : public test::WindowTest {
 
   void Sweep(const Operation& op) {
     home_ = op.home;
+    settingsRead_ = op.settingsRead;
     run_->Dock().SetReadTimeoutMs(kSweepReadTimeoutMs);
     // The flash unit's settle wait before each identification.
     run_->Checker().SetNothingCheckDelayMs(kSweepSettleMs);
     StartMonitoring();
-    ASSERT_TRUE(WaitUntil([&] { return Identified(); }, kIdentifiedWithinMs));
+    ASSERT_TRUE(WaitUntil([&] { return Identified(); }, kIdentifiedWithinMs)) << testing::PrintToString(asked_);
     shipped_ = demo_->Device().Attached();
+    shippedDevice_ = demo_->Device().Profile();
     const int threads = cbx::test::Threads();
     const sweep::Stopwatch total;
     const std::size_t clean = RunOnce(op, std::nullopt, WindowFault::Unplug);
@@ -301,8 +327,10 @@ void UpdateLens(WindowFaultSweep& t) {
 }
 void UpdateConverterLens(WindowFaultSweep& t) {
   t.answers_[kQuestionConverterLensUpdate] = kResultYes;
+  t.answers_[kQuestionLensPrecautions] = CCustomScreen::kResultWrite;
   WindowFaultSweep::Click(t.At<CDeviceHomeBase>(kMountHome)->UpdateButton());
   t.answers_.erase(kQuestionConverterLensUpdate);
+  t.answers_.erase(kQuestionLensPrecautions);
 }
 void UpdateFlash(WindowFaultSweep& t) {
   t.answers_[kQuestionFlashUpdate] = kResultYes;
@@ -310,6 +338,34 @@ void UpdateFlash(WindowFaultSweep& t) {
   WindowFaultSweep::Click(t.At<CDeviceHomeBase>(kFlashHome)->UpdateButton());
   t.answers_.erase(kQuestionFlashUpdate);
   t.answers_.erase(kQuestionFlashPrecautions);
+}
+
+// The USB device's own firmware, checked from the dock-information dialog, which the user
+// closes once the check is over (a lost device closes it by itself). An update restarts the
+// device; once it is back it is put back as shipped.
+void UpdateUsbDevice(WindowFaultSweep& t) {
+  t.answers_[kQuestionDeviceUpdate] = kResultYes;
+  QTimer::singleShot(0, [] {
+    QPointer<CPreferenceDialog> dialog = qobject_cast<CPreferenceDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    WindowFaultSweep::Click(dialog->CheckButton());
+    if (dialog) dialog->accept();
+  });
+  t.frame_->RefreshMenu();
+  ASSERT_TRUE(t.frame_->DockInformationAction()->isEnabled());
+  t.frame_->DockInformationAction()->trigger();
+  t.answers_.erase(kQuestionDeviceUpdate);
+}
+void DeviceAsShipped(WindowFaultSweep& t) {
+  sim::VirtualDevice& device = t.demo_->Device();
+  // The restart after an update ends with its message; then the old firmware comes back. A
+  // device whose reading failed is forgotten until it is plugged in again, as its message asks.
+  EXPECT_TRUE(WaitUntil([&] { return t.Identified(); }, kIdentifiedWithinMs));
+  t.frame_->RefreshMenu();
+  if (!t.DeviceUpdated() && t.frame_->DockInformationAction()->isEnabled()) return;
+  device.Unplug();
+  EXPECT_TRUE(WaitUntil([&] { return t.HandledAsLost(); }, kIdentifiedWithinMs));
+  device.Swap(*t.shippedDevice_);
 }
 
 const Operation kOperations[] = {
@@ -335,6 +391,13 @@ const Operation kOperations[] = {
      .recover = MountAsShipped,
      .profile = "mount-converter",
      .home = kMountHome},
+    {.name = "lens dock firmware update",
+     .prepare = NothingToPrepare,
+     .start = UpdateUsbDevice,
+     .recover = DeviceAsShipped,
+     .profile = "cine-lens",
+     .settingsRead = false,
+     .restarts = true},
     {.name = "flash firmware update",
      .prepare = NothingToPrepare,
      .start = UpdateFlash,
