@@ -7,14 +7,6 @@
 
 namespace cbx::dock {
 
-namespace {
-
-bool IsMlConverterMount(int mountCode) {
-  return mountCode == 0x60 || mountCode == 0x90 || mountCode == 0x91 || mountCode == 0x92;
-}
-
-}  // namespace
-
 bool DockDevice::ReadProductCodeWith(bool converterTable, std::string& productCodeText,
                                      std::string& mountText, int& mountCode) {
   Report reply;

@@ -22,6 +22,16 @@ std::string VersionText(std::uint32_t version, std::uint8_t formatByte) {
   return text;
 }
 
+bool IsMlMount(int mountCode) { return mountCode == kMountMl || mountCode == kMountTl || mountCode == kMountEm; }
+
+bool IsMlConverterMount(int mountCode) {
+  return mountCode == kMountMl || (mountCode >= kMountTl && mountCode <= kMountTlConverterLast);
+}
+
+bool IsMlMount(int mountCode, bool throughConverter) {
+  return throughConverter ? IsMlConverterMount(mountCode) : IsMlMount(mountCode);
+}
+
 std::string LensMountText(int mountCode) {
   switch (mountCode) {
     case 0x10: case 0x11: case 0x12: return "KV";

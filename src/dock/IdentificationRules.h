@@ -15,6 +15,18 @@ inline constexpr int kMountCodeUnidentified = 255;
 // 0xAA gives D1.D2D3.D4D5D6D7.D8, any other byte D1.D2.D3D4.D5D6D7D8.
 std::string VersionText(std::uint32_t version, std::uint8_t formatByte);
 
+// The mount codes of the ml-mount family: 0x60 (no mount text of its own), "TL" and "EM" on
+// the lens dock; 0x60 and "TL" (0x90 to 0x92) behind the mount converter. Lenses of this
+// family keep their settings in two areas and show their versions differently.
+inline constexpr int kMountMl = 0x60;
+inline constexpr int kMountTl = 0x90;
+inline constexpr int kMountEm = 0xA0;
+inline constexpr int kMountTlConverterLast = 0x92;
+bool IsMlMount(int mountCode);
+bool IsMlConverterMount(int mountCode);
+// The converter's table when the code came through the mount converter.
+bool IsMlMount(int mountCode, bool throughConverter);
+
 // Mount texts; empty for codes that no device of that kind carries.
 std::string LensMountText(int mountCode);
 std::string ConverterMountText(int mountCode);

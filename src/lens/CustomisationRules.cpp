@@ -1,3 +1,4 @@
+#include "dock/IdentificationRules.h"
 #include "lens/CustomisationRules.h"
 
 #include <algorithm>
@@ -20,14 +21,14 @@ CustomisationRights RightsOf(const update::CLensUpdateInfoData& lens) {
     r.resetAll = lens.FocusCtrl != 0 || lens.CustomSW != 0;
   }
   // ml-mount records carry no AF speed.
-  r.afSpeed = r.customModes && lens.AFspeedCtrl != 0 && !IsMlMountCode(lens.mountCode);
+  r.afSpeed = r.customModes && lens.AFspeedCtrl != 0 && !dock::IsMlMount(lens.mountCode);
   r.focusLimiter = r.customModes && lens.FocusLimitCtrl != 0;
   r.osMode = r.customModes && lens.OScontrol != 0;
   return r;
 }
 
 bool CustomisationAllowed(const update::CLensUpdateInfoData& lens, std::uint16_t writeCounter) {
-  if (!IsMlMountCode(lens.mountCode)) return true;
+  if (!dock::IsMlMount(lens.mountCode)) return true;
   const std::uint16_t written = writeCounter != 0 ? static_cast<std::uint16_t>(~writeCounter) : 0;
   return lens.MFSensCtrl != 0 && written < static_cast<std::uint16_t>(lens.DataWriteNumLimit);
 }

@@ -61,8 +61,6 @@ void ClearImage(Image& image) { image.clear(); }
 
 // ---- value codecs ----
 
-bool IsMlMountCode(int mountCode) { return mountCode == 0x60 || mountCode == 0x90 || mountCode == 0xA0; }
-
 int DecodeThreeWay(std::uint8_t stored) {
   const int w = Not8(stored);
   return w <= 2 ? w : 0;

@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "dock/IdentificationRules.h"
 #include "lens/AfData.h"
 #include "update/LensUpdateInfo.h"
 
@@ -69,9 +70,6 @@ struct LimiterStart {
   bool valid = true;  // false when the lens held out-of-range data (reported as 90/38)
 };
 
-// ml-mount devices keep their CS record in a separate area with their own layout.
-bool IsMlMountCode(int mountCode);
-
 // Decoding of a three-way setting (AF speed, OS mode): values above 2 read as 0.
 int DecodeThreeWay(std::uint8_t stored);
 
@@ -108,7 +106,7 @@ class LensSettingsModel {
   const update::CLensUpdateInfoData& LensInfo() const { return lens_; }
   update::CLensUpdateInfoData& LensInfo() { return lens_; }
 
-  bool IsMlMount() const { return IsMlMountCode(lens_.mountCode); }
+  bool IsMlMount() const { return dock::IsMlMount(lens_.mountCode); }
   DeviceClass GetDeviceClass() const { return IsMlMount() ? DeviceClass::kMlMount : DeviceClass::kStandard; }
   // The teleconverter set of the connected device; none for an unknown mount code.
   std::optional<int> CurrentAfSet() const { return AfSetForMountCode(lens_.mountCode); }

@@ -27,7 +27,5 @@ inline constexpr int kErrSizeDiffers = 23;
 inline constexpr int kErrOutOfRange = 38;
 inline constexpr int kErrDamagedKept = 41;
 
-// Mounts whose lenses never carry an FC picture: the update check does not fetch one.
-inline bool IsMlMount(int mountCode) { return mountCode == 0x60 || mountCode == 0x90 || mountCode == 0xA0; }
 
 }  // namespace cbx::records

@@ -21,6 +21,7 @@
 #include "app/FileBytes.h"
 #include "app/Folders.h"
 #include "app/Log.h"
+#include "dock/IdentificationRules.h"
 #include "records/HistoryFileParts.h"
 #include "records/TransferJournal.h"
 #include "update/Download.h"
@@ -175,7 +176,7 @@ bool WriteLensEntries(DurableFile& out, const std::string& target, const update:
   std::size_t entries = 0;
   for (const CLensUpdateInfoData& record : history.Records()) {
     const bool lens = StoredCategory(record.deviceCategory) == 0;
-    const bool mlMount = IsMlMount(record.mountCode);
+    const bool mlMount = dock::IsMlMount(record.mountCode);
     CLensUpdateInfoData stored = record;
     std::array<PictureToSave, 3> pictures{{
         {&record.lensImagePath, kErrSaveLensImage, true, {}},

@@ -1,3 +1,4 @@
+#include "dock/IdentificationRules.h"
 #include "records/HistoryReader.h"
 
 #include <sys/stat.h>
@@ -19,7 +20,7 @@ constexpr std::size_t kSizeWordBytes = 4;
 std::vector<PictureBlock> PicturesOf(const update::CLensUpdateInfoData& record) {
   std::vector<PictureBlock> pictures{{PictureKind::kProduct, record.lensImageSize, false}};
   if (record.deviceCategory == 0) {
-    pictures.push_back({PictureKind::kFc, record.focusFcImageSize, IsMlMount(record.mountCode)});
+    pictures.push_back({PictureKind::kFc, record.focusFcImageSize, dock::IsMlMount(record.mountCode)});
     pictures.push_back({PictureKind::kFl, record.focusFlImageSize, false});
   }
   return pictures;

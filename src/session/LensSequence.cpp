@@ -39,20 +39,34 @@ struct Variant {
   int dockTooOldKind;        // 0: R 3 goes to the tail
   int programTooOldKind, programTooOldSecondKind;
   int newestKind;
-  std::array<int, 4> transferMethodMounts;
   bool transferMethodWhateverResult;
   int doneText;
   int blockedKind;
 };
 
-constexpr Variant kLensVariant{false, -1, true, 0, 101, 0, 21, 11, 12, 3138, 18, 20, 28, 29, 50,
-                               {0x60, 0x90, 0xA0, 0xA0}, false, 3106, 22};
-constexpr Variant kFlashVariant{false, 2, false, 10, 308, 5, 302, 301, 304, 3312, 305, 313, 311, 0, 307,
-                                {-1, -1, -1, -1}, false, 3302, 303};
-constexpr Variant kConverterLensVariant{true, 1, true, 9, 207, 7, 202, 201, 12, 3211, 205, 20, 28, 29, 206,
-                                        {0x60, 0x90, 0x91, 0x92}, false, 3202, 203};
-constexpr Variant kConverterVariant{true, 1, false, 9, 207, 3, 202, 201, 204, 3211, 205, 0, 208, 0, 206,
-                                    {0x60, 0x90, 0x91, 0x92}, true, 3202, 203};
+constexpr Variant kLensVariant{
+    .converterReads = false, .category = -1, .versionUnreadableTest = true, .homeScreen = 0, .waitKind = 101,
+    .checkKind = 0, .unreadableQuestion = 21, .offerKind = 11, .precautionKind = 12, .noInformationText = 3138,
+    .checkFailureKind = 18, .dockTooOldKind = 20, .programTooOldKind = 28, .programTooOldSecondKind = 29,
+    .newestKind = 50, .transferMethodWhateverResult = false, .doneText = 3106, .blockedKind = 22};
+constexpr Variant kFlashVariant{
+    .converterReads = false, .category = 2, .versionUnreadableTest = false, .homeScreen = 10, .waitKind = 308,
+    .checkKind = 5, .unreadableQuestion = 302, .offerKind = 301, .precautionKind = 304,
+    .noInformationText = 3312, .checkFailureKind = 305, .dockTooOldKind = 313, .programTooOldKind = 311,
+    .programTooOldSecondKind = 0, .newestKind = 307, .transferMethodWhateverResult = false, .doneText = 3302,
+    .blockedKind = 303};
+constexpr Variant kConverterLensVariant{
+    .converterReads = true, .category = 1, .versionUnreadableTest = true, .homeScreen = 9, .waitKind = 207,
+    .checkKind = 7, .unreadableQuestion = 202, .offerKind = 201, .precautionKind = 12,
+    .noInformationText = 3211, .checkFailureKind = 205, .dockTooOldKind = 20, .programTooOldKind = 28,
+    .programTooOldSecondKind = 29, .newestKind = 206, .transferMethodWhateverResult = false, .doneText = 3202,
+    .blockedKind = 203};
+constexpr Variant kConverterVariant{
+    .converterReads = true, .category = 1, .versionUnreadableTest = false, .homeScreen = 9, .waitKind = 207,
+    .checkKind = 3, .unreadableQuestion = 202, .offerKind = 201, .precautionKind = 204,
+    .noInformationText = 3211, .checkFailureKind = 205, .dockTooOldKind = 0, .programTooOldKind = 208,
+    .programTooOldSecondKind = 0, .newestKind = 206, .transferMethodWhateverResult = true, .doneText = 3202,
+    .blockedKind = 203};
 
 const Variant& VariantOf(LensVariant v) {
   switch (v) {
@@ -157,8 +171,8 @@ void SessionController::RunLensSteps(LensVariant variant, bool automatic, LensOu
   device.noUpdateInfo = result == update::kCheckNoInformation ? 1 : 0;
   if (!flash && (result != update::kCheckNoInformation || v.transferMethodWhateverResult)) {
     device.transferMethod = 0;
-    if (std::find(v.transferMethodMounts.begin(), v.transferMethodMounts.end(), device.mountCode) !=
-        v.transferMethodMounts.end()) {
+    // Only the ml-mount family takes firmware in sectors or 256-byte blocks.
+    if (dock::IsMlMount(device.mountCode, v.converterReads)) {
       if (device.FirmupTransCtrl == 1 && (st.dockCapability & 0x02) != 0) device.transferMethod = 1;
       if (device.FirmupTransCtrl == 2 && (st.dockCapability & 0x04) != 0) device.transferMethod = 2;
     }

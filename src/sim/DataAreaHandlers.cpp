@@ -1,6 +1,7 @@
 // What a virtual lens answers to the data-area commands: a start command opens a read or a
 // write of one area, then every unit request carries the area's unit count (word A) and the
 // unit's number (word B). Anything out of that order is refused with status 0x00.
+#include "dock/IdentificationRules.h"
 #include "sim/DataAreaHandlers.h"
 
 #include <algorithm>
@@ -9,7 +10,6 @@
 
 namespace cbx::sim {
 
-bool IsMlMount(std::uint8_t mountCode) { return mountCode == 0x60 || mountCode == 0x90 || mountCode == 0xA0; }
 
 namespace {
 
@@ -43,7 +43,7 @@ std::uint8_t ApplyFault(DataAreaSession& session, std::uint8_t status) {
 std::vector<std::uint8_t>* DeviceResponder::DataArea(bool csCommands) {
   if (!attached_) return nullptr;
   std::vector<std::uint8_t>& area =
-      csCommands && IsMlMount(attached_->mountCode) ? attached_->csArea : attached_->afArea;
+      csCommands && dock::IsMlMount(attached_->mountCode) ? attached_->csArea : attached_->afArea;
   return area.empty() ? nullptr : &area;
 }
 

@@ -9,9 +9,6 @@
 
 namespace cbx::sim {
 
-// Lenses of these mounts keep their CS record in a CS area of its own.
-bool IsMlMount(std::uint8_t mountCode);
-
 // Which exchange the last start command opened; a unit request of another kind is out of
 // sequence and is refused.
 enum class DataAreaExchange { None, AfRead, AfWrite, CsRead, CsWrite };

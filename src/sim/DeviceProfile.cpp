@@ -16,6 +16,7 @@
 
 #include "app/Folders.h"
 #include "dock/DockConfig.h"
+#include "dock/IdentificationRules.h"
 #include "sim/DataAreaHandlers.h"
 
 namespace cbx::sim {
@@ -193,7 +194,7 @@ AttachedProfile ReadAttached(const Reader& r, const json& object) {
     r.OnlyKeys(*memory, "attached.memory", {"af", "cs"});
     if (const json* v = r.Find(*memory, "af")) a.afArea = ReadArea(r, *v, "attached.memory.af");
     if (const json* v = r.Find(*memory, "cs")) {
-      if (!IsMlMount(a.mountCode)) r.Fail("attached.memory.cs", "a standard lens keeps its CS record in the AF area");
+      if (!dock::IsMlMount(a.mountCode)) r.Fail("attached.memory.cs", "a standard lens keeps its CS record in the AF area");
       a.csArea = ReadArea(r, *v, "attached.memory.cs");
     }
   }

@@ -1,5 +1,7 @@
 #include "sim/VirtualDevice.h"
 
+#include "dock/IdentificationRules.h"
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -525,7 +527,7 @@ std::vector<std::uint8_t> VirtualDevice::CsArea() const {
   std::lock_guard lock(state_->mutex);
   const auto& attached = state_->responder.Attached();
   if (!attached) return {};
-  return IsMlMount(attached->mountCode) ? attached->csArea : attached->afArea;
+  return dock::IsMlMount(attached->mountCode) ? attached->csArea : attached->afArea;
 }
 
 FirmwareRecord VirtualDevice::Firmware() const {

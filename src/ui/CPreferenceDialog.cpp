@@ -1,3 +1,4 @@
+#include "dock/IdentificationRules.h"
 #include "ui/CPreferenceDialog.h"
 
 #include <QPainter>
@@ -26,7 +27,7 @@ void CPreferenceDialog::Fill() {
   dockPicture_ = kind == dock::DeviceKind::LensDock || converter;
   flashPicture_ = !dockPicture_ && flash;
   const int mount = st.dockMountCode;
-  const bool mlMount = mount == 0x60 || mount == 0x90 || mount == 0xA0;
+  const bool mlMount = dock::IsMlMount(mount);
   int headingId = flash ? 2206 : (kind == dock::DeviceKind::LensDock ? (mlMount ? 2207 : 2203) : 0);
   if (converter) headingId = 2207;
   heading_ = LoadTextItem(context_.texts, headingId);

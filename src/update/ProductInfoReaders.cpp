@@ -80,12 +80,6 @@ std::int16_t Low16(int value) {
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<unsigned>(value) & 0xFFFFu));
 }
 
-bool IsMlMount(int mountCode, bool converterAttached) {
-  if (converterAttached)
-    return mountCode == 0x60 || mountCode == 0x90 || mountCode == 0x91 || mountCode == 0x92;
-  return mountCode == 0x60 || mountCode == 0x90 || mountCode == 0xA0;
-}
-
 bool IsYesOrNo(const std::string& value) { return value == "YES" || value == "NO"; }
 
 bool LensCommonChecks(const SectionValues& v, const CLensUpdateInfoData& record) {
@@ -103,7 +97,7 @@ bool LensCommonChecks(const SectionValues& v, const CLensUpdateInfoData& record)
 bool LensConfigValid(const SectionValues& v, const CLensUpdateInfoData& record, int deviceCategory,
                      bool converterAttached) {
   const bool hasMinimumVersion = !record.FirmupMinCBXVer.empty();
-  const bool ml = IsMlMount(record.mountCode, converterAttached);
+  const bool ml = dock::IsMlMount(record.mountCode, converterAttached);
   bool ok = false;
   bool commonChecks = true;
   if (deviceCategory == 3) {
@@ -271,7 +265,7 @@ void ReadFlashConfig(CLensUpdateInfoData& record, const std::string& path, int& 
 void ReadMessageConfig(CLensUpdateInfoData& record, const std::string& path) {
   SectionValues v(kMessageSection, path);
   const int mount = record.mountCode;
-  if (mount == 0x60 || mount == 0x90 || mount == 0xA0) {
+  if (dock::IsMlMount(mount)) {
     // Files for these mounts carry only the OS texts; the AF speed texts stay as they are.
     record.btnOsText1 = v.Read("ml_btn_OScontrol_1");
     record.btnOsText2 = v.Read("ml_btn_OScontrol_2");

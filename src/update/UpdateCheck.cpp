@@ -7,6 +7,7 @@
 #include "app/Folders.h"
 #include "app/Log.h"
 #include "dock/DeviceIdentity.h"
+#include "dock/IdentificationRules.h"
 #include "update/Download.h"
 #include "update/ProductInfoReaders.h"
 #include "update/UpdatePaths.h"
@@ -23,11 +24,6 @@ constexpr int kErrDataOutOfRange = 38;
 
 // Product information files are read as lens (0), adapter (1) or flash (2).
 constexpr int kReaderLens = 0, kReaderAdapter = 1, kReaderFlash = 2;
-
-bool IsMlMount(int mountCode, bool converterSet) {
-  if (converterSet) return mountCode == 0x60 || mountCode == 0x90 || mountCode == 0x91 || mountCode == 0x92;
-  return mountCode == 0x60 || mountCode == 0x90 || mountCode == 0xA0;
-}
 
 // A file larger than its kind may be is out of range; anything else failed to download.
 void ReportDownloadFailure(int functionNumber, const HttpResult& result, const std::string& url) {
@@ -222,7 +218,7 @@ int UpdateChecker::CheckProduct(int kind) {
   // 8-11: focus-position pictures and message texts of lenses.
   if (lensKind) {
     const bool converterSet = kind == kCheckConverterLens && state_.converterAttached;
-    const bool ml = IsMlMount(record.mountCode, converterSet);
+    const bool ml = dock::IsMlMount(record.mountCode, converterSet);
     const bool noExtras = folder.p.empty() || folder.p.front() == 'C';
     const bool skipExtras = noExtras || (kind == kCheckConverterLens && ml);
     const std::string fcPath = JoinPath(imageFolder, "focusPosition_FC.png");

@@ -1,3 +1,4 @@
+#include "dock/IdentificationRules.h"
 #include "ui/screens/CHomeMainDialog.h"
 
 #include "lens/CustomisationRules.h"
@@ -28,7 +29,7 @@ void CHomeMainDialog::ApplyEnableRules() {
   const bool custom = SameDevice() && updateAllowed_ && customAllowed_ &&
                       lens::CustomisationAllowed(shown, context_.model.writeCounter);
   second_->setEnabled(custom);
-  customText_->setVisible(!lens::IsMlMountCode(shown.mountCode));
+  customText_->setVisible(!dock::IsMlMount(shown.mountCode));
   customText_->SetTextFromId(context_.texts, 1104, 16);
   // A cine lens is never customised: the description goes empty.
   if (shown.productCodeText.rfind('C', 0) == 0) customText_->SetText(QString());

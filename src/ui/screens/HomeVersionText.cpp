@@ -1,5 +1,7 @@
 #include "ui/screens/HomeVersionText.h"
 
+#include "dock/IdentificationRules.h"
+
 namespace cbx::ui {
 
 namespace {
@@ -10,19 +12,20 @@ void DropAt3(std::string& v) {
 
 std::string LensHomeVersion(std::string version, int mountCode) {
   if (version.empty()) return version;
-  if (mountCode == 0x60) version[0] = '0';
-  if (mountCode == 0x90) DropAt3(version);
-  if (mountCode == 0xA0 && version.size() >= 3) version = version.substr(0, 3) + "." + version.substr(3);
+  if (mountCode == dock::kMountMl) version[0] = '0';
+  if (mountCode == dock::kMountTl) DropAt3(version);
+  if (mountCode == dock::kMountEm && version.size() >= 3) version = version.substr(0, 3) + "." + version.substr(3);
   return version;
 }
 
 std::string MountHomeVersion(std::string version, int mountCode) {
   if (version.empty()) return version;
-  if (mountCode == 0x60) {
+  if (mountCode == dock::kMountMl) {
     version[0] = '0';
     DropAt3(version);
+  } else if (dock::IsMlConverterMount(mountCode)) {
+    DropAt3(version);
   }
-  if (mountCode >= 0x90 && mountCode <= 0x92) DropAt3(version);
   return version;
 }
 
