@@ -7,6 +7,7 @@
 
 #include "cli/CommandLog.h"
 #include "cli/DeviceConnection.h"
+#include "cli/HexText.h"
 #include "dock/DeviceIdentity.h"
 #include "cli/RunBound.h"
 #include "dock/DockDevice.h"
@@ -24,12 +25,6 @@ struct IdentifyArgs {
   double waitSeconds = 3;
   double timeoutSeconds = kReadingTimeoutSeconds;
 };
-
-std::string Hex(int value, int digits = 2) {
-  char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "0x%0*X", digits, static_cast<unsigned>(value));
-  return buffer;
-}
 
 nlohmann::ordered_json ToJson(const session::SessionIdentity& id) {
   nlohmann::ordered_json out;

@@ -13,6 +13,7 @@
 
 #include "cli/CommandLog.h"
 #include "cli/DeviceConnection.h"
+#include "cli/HexText.h"
 #include "cli/RunBound.h"
 #include "dock/DeviceIdentity.h"
 #include "session/Identification.h"
@@ -43,12 +44,6 @@ std::string HexBytes(const std::vector<std::uint8_t>& bytes, std::size_t from, s
     text += digits;
   }
   return text;
-}
-
-std::string Hex(std::uint32_t value, int digits) {
-  char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "0x%0*X", digits, value);
-  return buffer;
 }
 
 const char* ThreeWayName(int value, bool osMode) {
@@ -252,7 +247,7 @@ class LensSession {
 nlohmann::ordered_json SettingsJson(const update::CLensUpdateInfoData& info, const lens::LensSettingsModel& model) {
   nlohmann::ordered_json out;
   out["productCode"] = info.productCodeText;
-  out["mountCode"] = Hex(static_cast<std::uint32_t>(info.mountCode), 2);
+  out["mountCode"] = Hex(static_cast<std::uint32_t>(info.mountCode));
   out["cs"] = CsRecordJson(model);
   out["af"] = AfTableJson(model);
   return out;

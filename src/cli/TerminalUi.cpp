@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "app/MessageKinds.h"
+#include "cli/HexText.h"
 #include "lens/TransferHost.h"
 
 namespace cbx::cli {
@@ -27,12 +28,6 @@ bool IsGoAhead(int result) { return result == kResultYes || result == 22; }
 // is for firmware, so they are only ever answered at a prompt.
 bool IsProgramQuestion(int kind) {
   return kind == 27 || kind == 28 || kind == 29 || kind == 208 || kind == 311 || kind == 312;
-}
-
-std::string Hex(std::uint32_t value) {
-  char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "0x%04X", value);
-  return buffer;
 }
 
 }  // namespace
@@ -231,7 +226,7 @@ void TerminalUi::ShowScreen(int screen) { Emit({{"event", "screen"}, {"screen", 
 
 void TerminalUi::HomeMessage(std::uint32_t message, bool updateAllowed, bool customAllowed) {
   Emit({{"event", "home"},
-        {"message", Hex(message)},
+        {"message", Hex(message, 4)},
         {"updateAllowed", updateAllowed},
         {"customAllowed", customAllowed}});
 }

@@ -20,6 +20,7 @@ namespace cbx::firmware {
 namespace {
 
 namespace cmd = dock::cmd;
+using lens::Guarded;
 using lens::kTransferDataFailure;
 using lens::kTransferDeviceFailure;
 using lens::kTransferDockFailure;
@@ -31,7 +32,6 @@ constexpr int kErrRequest = 26;
 constexpr int kErrResponse = 27;
 constexpr int kErrShortRead = 28;
 constexpr int kErrUpdateStatus = 29;
-constexpr int kErrOther = 30;
 
 // A 256-byte block travels as four sub-packets of 52 bytes and one of 48.
 constexpr std::array<std::size_t, 5> kSubPacketSizes = {52, 52, 52, 52, 48};
@@ -297,20 +297,6 @@ int TransferSectors(dock::DockDevice& device, const std::string& path, const upd
     progress.SetPosition(ClampToInt(sent));
   }
   return kTransferSuccess;
-}
-
-// Nothing escapes a worker: an exception is error 30 and result 4.
-template <typename Body>
-int Guarded(int function, Body&& body) {
-  try {
-    return body();
-  } catch (...) {
-    try {
-      ReportError(function, kErrOther);
-    } catch (...) {
-    }
-    return kTransferDataFailure;
-  }
 }
 
 // After its restart the converter is back under its own product; look for it a few times.

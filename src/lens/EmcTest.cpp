@@ -13,21 +13,6 @@ namespace cbx::lens {
 
 namespace {
 
-// Nothing leaves a worker: an exception is result 4, reported as "Other Err" where the
-// function owns a report.
-template <typename Body>
-int Guarded(int functionNumber, Body&& body) noexcept {
-  try {
-    return body();
-  } catch (...) {
-    try {
-      if (functionNumber != 0) ReportError(functionNumber, kErrOther, 0, "Other Err");
-    } catch (...) {
-    }
-    return kTransferDataFailure;
-  }
-}
-
 // A standard lens keeps its CS record inside the AF data area, so its CS image is the same
 // area and must follow every change; an ml-mount lens keeps the CS record elsewhere.
 std::vector<Image*> ImagesOfAfArea(LensSettingsModel& model) {

@@ -189,20 +189,6 @@ int WriteArea(DockDevice& device, const WritePlan& plan, TransferProgress& progr
   return kTransferSuccess;
 }
 
-// The AF and CS writers report an exception of their own as "Other Err"; result 4.
-template <typename Body>
-int Guarded(int functionNumber, Body body) {
-  try {
-    return body();
-  } catch (const std::exception& e) {
-    if (functionNumber != 0) ReportError(functionNumber, kErrOther, 0, e.what());
-    return kTransferDataFailure;
-  } catch (...) {
-    if (functionNumber != 0) ReportError(functionNumber, kErrOther, 0, "Other Err");
-    return kTransferDataFailure;
-  }
-}
-
 }  // namespace
 
 int BothDataReadThread(DockDevice& device, LensSettingsModel& model, TransferProgress& progress) {

@@ -29,7 +29,6 @@ inline constexpr int kErrFailure = 24;
 inline constexpr int kErrCommand = 26;
 inline constexpr int kErrResponse = 27;
 inline constexpr int kErrUpdateStatus = 29;
-inline constexpr int kErrOther = 30;
 inline constexpr int kErrLensFailure = 31;
 inline constexpr int kErrDockNotConnected = 32;
 inline constexpr int kErrLensNotConnected = 33;

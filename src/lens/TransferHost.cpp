@@ -4,7 +4,17 @@
 #include <exception>
 #include <thread>
 
+#include "app/Log.h"
+
 namespace cbx::lens {
+
+void ReportWorkerException(int functionNumber, const char* what) noexcept {
+  if (functionNumber == 0) return;
+  try {
+    ReportError(functionNumber, kErrOther, 0, what);
+  } catch (...) {
+  }
+}
 
 int TransferMessageTextId(int transferType) {
   switch (transferType) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <exception>
 #include <functional>
 #include <mutex>
 
@@ -37,6 +38,26 @@ enum TransferResult : int {
   kTransferDockFailure = 2,    // the dock or converter failed (firmware)
   kTransferDataFailure = 4,    // a file, the data composition, or an exception
 };
+
+// The error number of an exception that ended a worker.
+inline constexpr int kErrOther = 30;
+
+// Reports an exception that ended a worker as error 30 of `functionNumber` (0: the worker
+// owns no report), with its text; a failing report is dropped, as nothing may leave a worker.
+void ReportWorkerException(int functionNumber, const char* what) noexcept;
+
+// A worker's body with nothing escaping it: an exception is reported and is result 4.
+template <typename Body>
+int Guarded(int functionNumber, Body&& body) noexcept {
+  try {
+    return body();
+  } catch (const std::exception& e) {
+    ReportWorkerException(functionNumber, e.what());
+  } catch (...) {
+    ReportWorkerException(functionNumber, "Other Err");
+  }
+  return kTransferDataFailure;
+}
 
 // The waiting text (String.txt id) of a transfer type; 0 for none.
 int TransferMessageTextId(int transferType);
