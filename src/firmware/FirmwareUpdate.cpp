@@ -1,6 +1,7 @@
 #include "firmware/FirmwareUpdate.h"
 
 #include "app/Log.h"
+#include "app/MessageKinds.h"
 
 namespace cbx::firmware {
 
@@ -84,21 +85,21 @@ bool FlashFWUpdate(FirmwareUpdater& u, bool& notBusy) {
 
 bool DockFWUpdate(FirmwareUpdater& u) {
   if (!u.device.IsReady()) {
-    u.ui.AskMessage(kMessageDockUpdateFailed);
+    u.ui.AskMessage(kMessageUsbDeviceFailed);
     return false;
   }
-  return DockOutcome(u, RunDockWorker(u, lens::kTransferDockFirmware), kMessageDockUpdateFailed);
+  return DockOutcome(u, RunDockWorker(u, lens::kTransferDockFirmware), kMessageUsbDeviceFailed);
 }
 
 void ReportDockUpdateNotTaken(FirmwareUpdater& u) {
   ReportError(kFnDockFWUpdate, kErrDockFailure);
-  u.ui.AskMessage(kMessageDockUpdateFailed);
+  u.ui.AskMessage(kMessageUsbDeviceFailed);
 }
 
 bool ConverterFWUpdate(FirmwareUpdater& u) {
   if (!u.device.IsReady()) return false;
   u.device.StopPolling();
-  return DockOutcome(u, RunDockWorker(u, lens::kTransferConverterFirmware), kMessageConverterUpdateFailed);
+  return DockOutcome(u, RunDockWorker(u, lens::kTransferConverterFirmware), kMessageConverterFailed);
 }
 
 }  // namespace cbx::firmware

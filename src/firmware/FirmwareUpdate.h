@@ -11,10 +11,6 @@
 
 namespace cbx::firmware {
 
-// Message kinds shown when a dock or converter update failed.
-inline constexpr int kMessageDockUpdateFailed = 23;
-inline constexpr int kMessageConverterUpdateFailed = 203;
-
 // What the operations work with. The progress is the one the front end draws.
 struct FirmwareUpdater {
   dock::DockDevice& device;

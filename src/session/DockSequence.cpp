@@ -11,19 +11,7 @@ namespace cbx::session {
 
 namespace {
 
-constexpr int kMessageQuestion = 3;
-constexpr int kTextUnreadableVersion = 3126;
-constexpr int kTextOfferDockUpdate = 3107;
-constexpr int kMessageNewest = 51;
-constexpr int kTextNoInformation = 3139;
-constexpr int kMessageProgramTooOld = 312;
-constexpr int kTextProgramTooOld = 3315;
-constexpr int kMessageReadFailed = 23;
-constexpr int kMessageUpdated = 14;
 constexpr int kWaitDockCheck = 102;
-constexpr int kMessageConverterReadFailed = 203;
-constexpr int kTextConverterNoInformation = 3211;
-constexpr int kTextConverterUpdated = 3202;
 constexpr int kWaitConverterCheck = 207;
 constexpr int kConverterHomeScreen = 9;
 
@@ -84,7 +72,7 @@ void SessionController::RunDockSequence(bool automatic, bool flash) {
   DockReading reading;
   if (!ReadDock(s_.dock, false, reading)) {
     ReportError(kFnDockSequence, kErrCannotReadDockVersion);
-    s_.ui.AskMessage(kMessageReadFailed);
+    s_.ui.AskMessage(kMessageUsbDeviceFailed);
     FinalProbe();
     // Reset, so that what depends on the dock fields is disabled.
     StoreDockReading(st, DockReading{}, false);
@@ -109,7 +97,7 @@ void SessionController::RunDockSequence(bool automatic, bool flash) {
   if (!s_.dock.RequestStatusExclusive()) {
     ReportError(kFnDockSequence, kErrCannotCheckDockUpdate);
     // The user asked for this check; a device that went meanwhile is told.
-    if (!automatic) s_.ui.AskMessage(kMessageReadFailed);
+    if (!automatic) s_.ui.AskMessage(kMessageUsbDeviceFailed);
   } else {
     if (forced) result = update::kCheckNewer;
     switch (result) {
@@ -144,7 +132,7 @@ void SessionController::RunDockSequence(bool automatic, bool flash) {
 // transfer that fails tells its own message.
 void SessionController::InstallDockUpdate() {
   if (!s_.dock.RequestStatusExclusive()) {
-    s_.ui.AskMessage(kMessageReadFailed);
+    s_.ui.AskMessage(kMessageUsbDeviceFailed);
     return;
   }
   if (firmware::DockFWUpdate(s_.updater)) s_.state.dock.dockVersionUnreadable = 0;
@@ -160,7 +148,7 @@ void SessionController::OnDockRestarted() {
   DockReading reading;
   if (!ReadDock(s_.dock, false, reading)) {
     ReportError(kFnDockSequence, kErrCannotReadDockVersion);
-    s_.ui.AskMessage(kMessageReadFailed);
+    s_.ui.AskMessage(kMessageUsbDeviceFailed);
     FinalProbe();
     return;
   }
@@ -192,7 +180,7 @@ void SessionController::StartConverterSequence(bool automatic) {
   DockReading reading;
   if (!ReadDock(s_.dock, true, reading)) {
     ReportError(kFnDockSequence, kErrCannotReadDockVersion);
-    s_.ui.AskMessage(kMessageConverterReadFailed);
+    s_.ui.AskMessage(kMessageConverterFailed);
     FinalProbe();
     EndDockSequence();
     return;

@@ -16,9 +16,6 @@ namespace cbx::session {
 
 namespace {
 
-constexpr int kMessageReadSettingsFailed = 26;
-constexpr int kMessageFlashBusy = 310;
-constexpr int kTextBlockedBySettings = 3125;
 constexpr int kResultGoAhead = 22;
 constexpr int kResultGoBack = 23;
 // The sequence's own results beside the check's.

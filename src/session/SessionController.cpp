@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "app/MessageKinds.h"
+
 namespace cbx::session {
 
 namespace {
@@ -13,12 +15,6 @@ constexpr std::array kCancelOnLoss{1,   3,   11,  12,  15,  16,  21,  24,  25,  
 
 // Waiting message and check kind of the flash unit's settle check.
 constexpr int kWaitFlashSettle = 309;
-constexpr int kMessageLensDockAccepted = 19;
-constexpr int kMessageFlashAccepted = 306;
-constexpr int kMessageNewerProgram = 27;
-constexpr int kTextNewerProgram = 3134;
-constexpr int kMessageInformation = 2;
-constexpr int kTextDeviceAccessDenied = 3141;
 
 std::uint32_t HomeMessageOf(dock::DeviceKind kind) {
   switch (kind) {

@@ -4,6 +4,7 @@
 
 #include <mutex>
 
+#include "app/MessageKinds.h"
 #include "FirmwareFixture.h"
 #include "firmware/FirmwareUpdate.h"
 #include "support/SilentSessionUi.h"
@@ -163,8 +164,8 @@ TEST_F(FirmwareUpdateTest, DockAndConverterFailuresShowTheirMessage) {
     int type;
     bool (*operation)(FirmwareUpdater&);
     int message;
-  } cases[] = {{lens::kTransferDockFirmware, &DockFWUpdate, kMessageDockUpdateFailed},
-               {lens::kTransferConverterFirmware, &ConverterFWUpdate, kMessageConverterUpdateFailed}};
+  } cases[] = {{lens::kTransferDockFirmware, &DockFWUpdate, cbx::kMessageUsbDeviceFailed},
+               {lens::kTransferConverterFirmware, &ConverterFWUpdate, cbx::kMessageConverterFailed}};
   for (const auto& c : cases) {
     ConnectDock(c.type);
     sim::Faults faults;
@@ -199,7 +200,7 @@ TEST_F(FirmwareUpdateTest, UnwrittenEndCommandLeavesNoRestartPending) {
   EXPECT_TRUE(device_->Firmware().complete);
   EXPECT_THAT(LogText(), HasSubstr(Err(11, 26)));
   EXPECT_THAT(LogText(), HasSubstr(": 50b"));
-  EXPECT_THAT(ui_.Asked(), ElementsAre(kMessageDockUpdateFailed));
+  EXPECT_THAT(ui_.Asked(), ElementsAre(cbx::kMessageUsbDeviceFailed));
 }
 
 TEST_F(FirmwareUpdateTest, ConverterThatStaysAwayStillSucceeds) {
