@@ -97,318 +97,374 @@ void SessionController::StartLensFWUpdateSequence(LensVariant variant, bool auto
   if (onLensOutcome) onLensOutcome(variant, out);
 }
 
-void SessionController::RunLensSteps(LensVariant variant, bool automatic, LensOutcome& out) {
-  const Variant& v = VariantOf(variant);
-  const bool flash = variant == LensVariant::kFlash;
-  const bool converter = variant == LensVariant::kConverter;
-  AppState& st = s_.state;
-  update::CLensUpdateInfoData& device = st.currentDevice;
+// What one run of the attached-device sequence knows as it goes.
+struct SessionController::LensRun {
+  LensRun(const Variant& variant, bool isAutomatic, LensOutcome& outcome, update::CLensUpdateInfoData& record)
+      : v(variant), automatic(isAutomatic), out(outcome), device(record) {}
+  const Variant& v;
+  bool automatic;
+  LensOutcome& out;
+  update::CLensUpdateInfoData& device;
+  bool flash = false, converter = false;
+  bool wasCC = false;       // the device was in the recovery state (0xCC)
+  bool answeredNo = false;  // the recovery question was answered "no"
+  bool updated = false;
+  bool inHistory = false;
+  bool protect = false, protectReset = false;  // the settings kept across an update, or reset
+  int result = update::kCheckFailed;
+  Probe probe;
+};
 
+bool SessionController::Gone(const Probe& probe) {
+  return !probe.answered || probe.status == dock::kStatusNotFinished || probe.status == dock::kStatusNoAnswer;
+}
+
+void SessionController::RunLensSteps(LensVariant variant, bool automatic, LensOutcome& out) {
+  AppState& st = s_.state;
   st.sequenceActive = true;
   out = LensOutcome{};
   st.lensVersionUnreadable = false;
   s_.dock.StopPolling();
-  bool wasCC = false, answeredNo = false, updated = false;
+  LensRun r(VariantOf(variant), automatic, out, st.currentDevice);
+  r.flash = variant == LensVariant::kFlash;
+  r.converter = variant == LensVariant::kConverter;
 
-  // A failed probe: the device went away or has nothing mounted any more.
-  const auto lost = [&](const Probe& probe) {
-    out.showDoneNotice = false;
-    out.sequenceOk = false;
-    out.deviceFailed = true;
-    ReportError(kFnLensSequence, kErrLensInfo);
-    if (!probe.answered) {
-      // Nothing else notices a USB device that stopped answering here; forget it now.
-      DeviceLost();
-    } else {
-      s_.dock.StartPolling();
-    }
-  };
-  const auto gone = [](const Probe& probe) {
-    return !probe.answered || probe.status == dock::kStatusNotFinished || probe.status == dock::kStatusNoAnswer;
-  };
-  const auto identificationFailed = [&](int error) {
-    ReportError(kFnLensSequence, error);
-    out.sequenceOk = false;
-    out.deviceFailed = true;
-    FinalProbe();
-  };
-
-  // 2-5: identification.
-  AttachedReading reading;
-  if (const int failure = ReadAttached(s_.dock, v.converterReads, reading); failure != 0) {
-    return identificationFailed(failure);
+  if (!IdentifyAttached(r)) return;
+  MergeWithHistory(r);
+  if (!CheckServer(r) || !AskAboutRecovery(r)) return;
+  // A new device is shown once the server knew it; a flash that went busy is not.
+  if (!r.inHistory && r.result != update::kCheckFailed && r.result != update::kCheckNoInformation &&
+      r.result != kFlashBusy) {
+    ShowCurrentDevice(r.v.homeScreen);
   }
-  const std::string& productCode = reading.productCode;
+  r.protectReset = r.device.AfCsProtectReset != 0;
+  r.protect = r.device.AfCsProtect != 0 && (!r.wasCC || r.protectReset);
+  const LensNext next = FollowCheckResult(r);
+  if (next == LensNext::kStop) return;
+  FinishLensRun(r, next);
+}
+
+void SessionController::LoseLensRun(LensRun& r) {
+  r.out.showDoneNotice = false;
+  r.out.sequenceOk = false;
+  r.out.deviceFailed = true;
+  ReportError(kFnLensSequence, kErrLensInfo);
+  if (!r.probe.answered) {
+    // Nothing else notices a USB device that stopped answering here; forget it now.
+    DeviceLost();
+  } else {
+    s_.dock.StartPolling();
+  }
+}
+
+bool SessionController::StillThere(LensRun& r) {
+  r.probe = ProbeDevice();
+  if (!Gone(r.probe)) return true;
+  LoseLensRun(r);
+  return false;
+}
+
+bool SessionController::StillAnswering(LensRun& r) {
+  r.probe = ProbeDevice();
+  if (r.probe.answered) return true;
+  LoseLensRun(r);
+  return false;
+}
+
+// Product code, serial number and version of what is attached; whether it is in recovery.
+bool SessionController::IdentifyAttached(LensRun& r) {
+  AttachedReading reading;
+  if (const int failure = ReadAttached(s_.dock, r.v.converterReads, reading); failure != 0) {
+    ReportError(kFnLensSequence, failure);
+    r.out.sequenceOk = false;
+    r.out.deviceFailed = true;
+    FinalProbe();
+    return false;
+  }
+  update::CLensUpdateInfoData& device = r.device;
   device.serialNumber = reading.serial;
   device.productCodeText = reading.productCode;
   device.formatMarker = reading.formatByte;
   device.rawVersion = reading.versionText;
   device.mountCode = reading.mountCode;
-  device.deviceCategory = v.category >= 0 ? v.category : productCode.rfind('C', 0) == 0 ? 3 : 0;
-  const bool cine = v.category < 0 && device.deviceCategory == 3;
-  if (cine) out.customAllowed = false;
-
-  // 6: a device in the recovery state.
-  if (!converter && s_.dock.lastStatus() == dock::kStatusWorking) {
-    wasCC = true;
-    if (v.versionUnreadableTest && device.rawVersion == update::GetVersionMask(device)) st.lensVersionUnreadable = true;
+  device.deviceCategory = r.v.category >= 0 ? r.v.category : reading.productCode.rfind('C', 0) == 0 ? 3 : 0;
+  const bool cine = r.v.category < 0 && device.deviceCategory == 3;
+  if (cine) r.out.customAllowed = false;
+  if (!r.converter && s_.dock.lastStatus() == dock::kStatusWorking) {
+    r.wasCC = true;
+    if (r.v.versionUnreadableTest && device.rawVersion == update::GetVersionMask(device)) {
+      s_.state.lensVersionUnreadable = true;
+    }
   }
+  return true;
+}
 
-  // 7: what the history knows.
+// A device the history knows is shown from its record at once, with the version it reports.
+void SessionController::MergeWithHistory(LensRun& r) {
   update::CLensUpdateInfoData known;
-  const bool inHistory = st.lensHistory.Find(device, known);
-  if (inHistory) {
-    known.rawVersion = device.rawVersion;
-    device = known;
-    ShowCurrentDevice(v.homeScreen);
-  }
+  r.inHistory = s_.state.lensHistory.Find(r.device, known);
+  if (!r.inHistory) return;
+  known.rawVersion = r.device.rawVersion;
+  r.device = known;
+  ShowCurrentDevice(r.v.homeScreen);
+}
 
-  // 8-10: the check.
-  int result = RunCheck(v.checkKind, v.waitKind);
-  device.noUpdateInfo = result == update::kCheckNoInformation ? 1 : 0;
-  if (!flash && (result != update::kCheckNoInformation || v.transferMethodWhateverResult)) {
+// The server's answer, and the way the firmware would go across.
+bool SessionController::CheckServer(LensRun& r) {
+  update::CLensUpdateInfoData& device = r.device;
+  r.result = RunCheck(r.v.checkKind, r.v.waitKind);
+  device.noUpdateInfo = r.result == update::kCheckNoInformation ? 1 : 0;
+  if (!r.flash && (r.result != update::kCheckNoInformation || r.v.transferMethodWhateverResult)) {
     device.transferMethod = 0;
     // Only the ml-mount family takes firmware in sectors or 256-byte blocks.
-    if (dock::IsMlMount(device.mountCode, v.converterReads)) {
-      if (device.FirmupTransCtrl == 1 && (st.dockCapability & 0x02) != 0) device.transferMethod = 1;
-      if (device.FirmupTransCtrl == 2 && (st.dockCapability & 0x04) != 0) device.transferMethod = 2;
+    if (dock::IsMlMount(device.mountCode, r.v.converterReads)) {
+      if (device.FirmupTransCtrl == 1 && (s_.state.dockCapability & 0x02) != 0) device.transferMethod = 1;
+      if (device.FirmupTransCtrl == 2 && (s_.state.dockCapability & 0x04) != 0) device.transferMethod = 2;
     }
   }
-  Probe probe = ProbeDevice();
-  if (flash && probe.answered && probe.status == dock::kStatusBusy) {
-    result = kFlashBusy;
-  } else if (gone(probe)) {
-    return lost(probe);
+  r.probe = ProbeDevice();
+  if (r.flash && r.probe.answered && r.probe.status == dock::kStatusBusy) {
+    r.result = kFlashBusy;
+    return true;
   }
+  if (!Gone(r.probe)) return true;
+  LoseLensRun(r);
+  return false;
+}
 
-  // 11: the recovery-state question.
-  const bool askUnreadable = converter ? st.dock.dockVersionUnreadable != 0 : wasCC;
-  if (askUnreadable && result != update::kCheckNoInformation && result != update::kCheckProgramTooOld &&
-      result != update::kCheckNotPermitted) {
-    if (result == update::kCheckNewer || result == update::kCheckNewest) {
-      const int answer = converter ? AskQuietly(v.unreadableQuestion) : AskWithPolling(v.unreadableQuestion);
-      if (!converter) {
-        probe = ProbeDevice();
-        if (gone(probe)) return lost(probe);
-      }
-      if (answer == kResultYes) {
-        result = update::kCheckNewer;
-      } else if (answer == kResultNo) {
-        answeredNo = true;
-        if (!converter) {
-          result = kDeclined;
-          out.customAllowed = false;
-        }
-      }
-    } else {
-      out.customAllowed = false;
-      ReportError(kFnLensSequence, kErrUpdateErrLens);
+// A device in recovery (or a converter with an unreadable version) is asked about first.
+bool SessionController::AskAboutRecovery(LensRun& r) {
+  const bool ask = r.converter ? s_.state.dock.dockVersionUnreadable != 0 : r.wasCC;
+  if (!ask || r.result == update::kCheckNoInformation || r.result == update::kCheckProgramTooOld ||
+      r.result == update::kCheckNotPermitted) {
+    return true;
+  }
+  if (r.result != update::kCheckNewer && r.result != update::kCheckNewest) {
+    r.out.customAllowed = false;
+    ReportError(kFnLensSequence, kErrUpdateErrLens);
+    return true;
+  }
+  const int answer = r.converter ? AskQuietly(r.v.unreadableQuestion) : AskWithPolling(r.v.unreadableQuestion);
+  if (!r.converter && !StillThere(r)) return false;
+  if (answer == kResultYes) {
+    r.result = update::kCheckNewer;
+  } else if (answer == kResultNo) {
+    r.answeredNo = true;
+    if (!r.converter) {
+      r.result = kDeclined;
+      r.out.customAllowed = false;
     }
   }
+  return true;
+}
 
-  // 12: a new device is shown once the server knew it; a flash that went busy is not.
-  if (!inHistory && result != update::kCheckFailed && result != update::kCheckNoInformation &&
-      result != kFlashBusy) {
-    ShowCurrentDevice(v.homeScreen);
-  }
-
-  // 13
-  bool protect = device.AfCsProtect != 0;
-  const bool protectReset = device.AfCsProtectReset != 0;
-  if (wasCC && !protectReset) protect = false;
-
-  // 14
-  enum class Next { kCommonEnd, kTail, kStop };
-  const auto newest = [&] {
-    if (!automatic) {
-      AskWithPolling(v.newestKind, update::GetDisplayVersion(device));
+SessionController::LensNext SessionController::FollowCheckResult(LensRun& r) {
+  switch (r.result) {
+    case update::kCheckNewer: {
+      const LensNext next = OfferUpdate(r);
+      if (next == LensNext::kStop) return next;
+      if (r.device.MustFwUp && !r.updated) r.out.customAllowed = false;
+      if (r.wasCC && !r.updated) r.out.customAllowed = false;
+      return next;
     }
-    return Next::kCommonEnd;
-  };
-  const auto updateLoop = [&]() -> Next {
-    while (true) {
-      // A removal ends the question with its Cancel code: the probe comes first, so that
-      // the loss is reported rather than taken for a "no".
-      const int offer = AskWithPolling(v.offerKind);
-      probe = ProbeDevice();
-      if (gone(probe)) return lost(probe), Next::kStop;
-      if (offer != kResultYes) return Next::kCommonEnd;
-      const int precaution = AskWithPolling(v.precautionKind);
-      probe = ProbeDevice();
-      if (gone(probe)) return lost(probe), Next::kStop;
-      if (precaution == kResultGoBack) continue;
-      if (precaution != kResultGoAhead) return Next::kCommonEnd;
-      break;
-    }
-    if (converter) {
-      if (firmware::ConverterFWUpdate(s_.updater)) {
-        st.lensVersionUnreadable = false;
-        out.showDoneNotice = true;
-        updated = true;
-      } else {
-        out.sequenceOk = false;
-        out.showBlockedMessage = true;
-      }
-      return Next::kCommonEnd;
-    }
-    if (automatic && protect && !protectReset) {
-      s_.model.SetLensInfo(device);
-      bool failed = false;
-      if (!s_.settings.BothDataRead(failed, true)) return Next::kCommonEnd;
-      out.settingsRead = true;
-    }
-    bool transferred = false;
-    if (flash) {
-      bool notBusy = true;
-      transferred = firmware::FlashFWUpdate(s_.updater, notBusy);
-      out.flashUpdateAllowed = notBusy;
-    } else {
-      transferred = firmware::LensFWUpdate(s_.updater);
-    }
-    if (!transferred) {
-      out.sequenceOk = false;
-      out.showBlockedMessage = true;
-      return Next::kCommonEnd;
-    }
-    st.lensVersionUnreadable = false;
-    if (wasCC) s_.dock.SetLastStatus(dock::kStatusDone);
-    std::uint8_t newFormat = 0;
-    std::string newVersion;
-    if (!s_.dock.ReadFirmwareVersion(newVersion, newFormat, v.converterReads ? device.mountCode : 255)) {
-      ReportError(kFnLensSequence, kErrFirmwareVersion);
-      out.sequenceOk = false;
-      out.deviceFailed = true;
-      FinalProbe();
-      return Next::kStop;
-    }
-    device.rawVersion = newVersion;
-    const int recheck = RunCheck(v.checkKind, v.waitKind);
-    device.noUpdateInfo = recheck == update::kCheckNoInformation ? 1 : 0;
-    probe = ProbeDevice();
-    if (gone(probe)) return lost(probe), Next::kStop;
-    if (recheck == update::kCheckNoInformation) {
-      AskWithPolling(kMessageInformation, Text(v.noInformationText));
-      probe = ProbeDevice();
-      if (!probe.answered) return lost(probe), Next::kStop;
-      return Next::kCommonEnd;
-    }
-    if (recheck == update::kCheckFailed) {
-      ReportError(kFnLensSequence, kErrCheckLensUpdate);
-      if (!st.emcTestEnabled) s_.ui.AskMessage(v.checkFailureKind);
-      out.sequenceOk = false;
-      ReportError(kFnLensSequence, kErrLensInfo);
-      out.forgetDevice = true;
-      return Next::kCommonEnd;
-    }
-    if (protect) {
-      s_.model.SetLensInfo(device);
-      bool failed = false;
-      const bool restored = protectReset ? s_.settings.ResetCustomData(failed, true)
-                                         : s_.settings.RestoreCustomData(failed);
-      if (restored) {
-        out.showDoneNotice = true;
-        out.settingsRead = true;
-        updated = true;
-      } else {
-        out.sequenceOk = false;
-        out.showBlockedMessage = true;
-        out.blockedBySettings = true;
-      }
-    } else {
-      out.showDoneNotice = true;
-      updated = true;
-    }
-    if (recheck == update::kCheckDockTooOld) out.customAllowed = false;
-    return Next::kCommonEnd;
-  };
-
-  Next next = Next::kTail;
-  switch (result) {
-    case update::kCheckNewer:
-      next = updateLoop();
-      if (next == Next::kStop) return;
-      if (device.MustFwUp && !updated) out.customAllowed = false;
-      if (wasCC && !updated) out.customAllowed = false;
-      break;
     case update::kCheckNewest:
-    case update::kCheckNotPermitted: next = newest(); break;
+    case update::kCheckNotPermitted:
+      if (!r.automatic) AskWithPolling(r.v.newestKind, update::GetDisplayVersion(r.device));
+      return LensNext::kCommonEnd;
     case update::kCheckDockTooOld:
-      if (v.dockTooOldKind == 0) break;
-      AskWithPolling(v.dockTooOldKind);
-      out.customAllowed = false;
-      next = Next::kCommonEnd;
-      break;
-    case update::kCheckFailed:
-      ReportError(kFnLensSequence, kErrCheckLensUpdate);
-      if (inHistory) {
-        const std::string fresh = device.rawVersion;
-        st.lensHistory.Find(device, device);
-        device.rawVersion = fresh;
-        if (device.MustFwUp &&
-            update::IsNewerFirmware(update::GetVersionText(device), device.Fwversion, device.IsExtendedFormat(), 0,
-                                    device.mountCode, {})
-                .newer) {
-          out.customAllowed = false;
-        }
-        // A known lens is shown from its record; a user who asked for the check hears it failed.
-        if (!automatic && !st.emcTestEnabled) s_.ui.AskMessage(v.checkFailureKind);
-        next = Next::kCommonEnd;
-      } else {
-        if (!st.emcTestEnabled) s_.ui.AskMessage(v.checkFailureKind);
-        out.sequenceOk = false;
-        ReportError(kFnLensSequence, kErrLensInfo);
-      }
-      break;
+      if (r.v.dockTooOldKind == 0) return LensNext::kTail;
+      AskWithPolling(r.v.dockTooOldKind);
+      r.out.customAllowed = false;
+      return LensNext::kCommonEnd;
+    case update::kCheckFailed: return CheckFailed(r);
     case update::kCheckNoInformation:
-      AskWithPolling(kMessageInformation, Text(v.noInformationText));
-      probe = ProbeDevice();
-      if (!probe.answered) return lost(probe);
-      break;
-    case update::kCheckProgramTooOld: {
-      bool yes = AskWithPolling(v.programTooOldKind) == kResultYes;
-      probe = ProbeDevice();
-      if (gone(probe)) return lost(probe);
-      if (device.MustFwUp && !yes && v.programTooOldSecondKind != 0) {
-        yes = AskWithPolling(v.programTooOldSecondKind) == kResultYes;
-        probe = ProbeDevice();
-        if (gone(probe)) return lost(probe);
-      }
-      if (yes) s_.ui.OpenProgramWebPage();
-      if (device.MustFwUp) out.customAllowed = false;
-      next = Next::kCommonEnd;
-      break;
-    }
+      AskWithPolling(kMessageInformation, Text(r.v.noInformationText));
+      return StillAnswering(r) ? LensNext::kTail : LensNext::kStop;
+    case update::kCheckProgramTooOld: return ProgramTooOld(r);
     case kFlashBusy:
       // The flash went busy right after its check: nothing may be written to it now.
-      out.flashUpdateAllowed = false;
-      out.sequenceOk = false;
-      out.customAllowed = false;
+      r.out.flashUpdateAllowed = false;
+      r.out.sequenceOk = false;
+      r.out.customAllowed = false;
       ReportError(kFnLensSequence, kErrLensInfo);
-      break;
-    default: break;
+      return LensNext::kTail;
+    default: return LensNext::kTail;
   }
+}
 
-  // 15
-  if (next == Next::kTail && answeredNo) next = Next::kCommonEnd;
-  if (next == Next::kCommonEnd) {
-    st.shownDevice = device;
-    s_.ui.SetDeviceTitle(device.productName, true);
-    MarkConnectedDevice();
-  }
-
-  // 16
-  if (converter) {
-    const bool answered = s_.dock.RequestStatusExclusive();
-    if (!answered) {
-      updated ? ConverterLost() : DeviceLost();
-    } else if (updated) {
-      ConverterLost();
+// Newer firmware: offered, with its precautions, until the user goes ahead or declines.
+SessionController::LensNext SessionController::OfferUpdate(LensRun& r) {
+  bool accepted = false;
+  if (!UpdateAccepted(r, accepted)) return LensNext::kStop;
+  if (!accepted) return LensNext::kCommonEnd;
+  if (r.converter) {
+    if (firmware::ConverterFWUpdate(s_.updater)) {
+      s_.state.lensVersionUnreadable = false;
+      r.out.showDoneNotice = true;
+      r.updated = true;
     } else {
-      s_.dock.StartPolling();
+      r.out.sequenceOk = false;
+      r.out.showBlockedMessage = true;
     }
+    return LensNext::kCommonEnd;
+  }
+  return InstallUpdate(r);
+}
+
+// False when the device went while a question was open. A removal ends the question with
+// its Cancel code: the probe comes first, so that the loss is reported rather than taken
+// for a "no".
+bool SessionController::UpdateAccepted(LensRun& r, bool& accepted) {
+  while (true) {
+    const int offer = AskWithPolling(r.v.offerKind);
+    if (!StillThere(r)) return false;
+    if (offer != kResultYes) return true;
+    const int precaution = AskWithPolling(r.v.precautionKind);
+    if (!StillThere(r)) return false;
+    if (precaution == kResultGoBack) continue;
+    accepted = precaution == kResultGoAhead;
+    return true;
+  }
+}
+
+// The transfer, with the lens's settings read first when they must survive it.
+SessionController::LensNext SessionController::InstallUpdate(LensRun& r) {
+  if (r.automatic && r.protect && !r.protectReset) {
+    s_.model.SetLensInfo(r.device);
+    bool failed = false;
+    if (!s_.settings.BothDataRead(failed, true)) return LensNext::kCommonEnd;
+    r.out.settingsRead = true;
+  }
+  bool transferred = false;
+  if (r.flash) {
+    bool notBusy = true;
+    transferred = firmware::FlashFWUpdate(s_.updater, notBusy);
+    r.out.flashUpdateAllowed = notBusy;
+  } else {
+    transferred = firmware::LensFWUpdate(s_.updater);
+  }
+  if (!transferred) {
+    r.out.sequenceOk = false;
+    r.out.showBlockedMessage = true;
+    return LensNext::kCommonEnd;
+  }
+  s_.state.lensVersionUnreadable = false;
+  if (r.wasCC) s_.dock.SetLastStatus(dock::kStatusDone);
+  return RecheckAfterUpdate(r);
+}
+
+// The new version read back and checked again; then the settings are given back.
+SessionController::LensNext SessionController::RecheckAfterUpdate(LensRun& r) {
+  update::CLensUpdateInfoData& device = r.device;
+  std::uint8_t newFormat = 0;
+  std::string newVersion;
+  if (!s_.dock.ReadFirmwareVersion(newVersion, newFormat, r.v.converterReads ? device.mountCode : 255)) {
+    ReportError(kFnLensSequence, kErrFirmwareVersion);
+    r.out.sequenceOk = false;
+    r.out.deviceFailed = true;
+    FinalProbe();
+    return LensNext::kStop;
+  }
+  device.rawVersion = newVersion;
+  const int recheck = RunCheck(r.v.checkKind, r.v.waitKind);
+  device.noUpdateInfo = recheck == update::kCheckNoInformation ? 1 : 0;
+  if (!StillThere(r)) return LensNext::kStop;
+  if (recheck == update::kCheckNoInformation) {
+    AskWithPolling(kMessageInformation, Text(r.v.noInformationText));
+    return StillAnswering(r) ? LensNext::kCommonEnd : LensNext::kStop;
+  }
+  if (recheck == update::kCheckFailed) {
+    ReportError(kFnLensSequence, kErrCheckLensUpdate);
+    if (!s_.state.emcTestEnabled) s_.ui.AskMessage(r.v.checkFailureKind);
+    r.out.sequenceOk = false;
+    ReportError(kFnLensSequence, kErrLensInfo);
+    r.out.forgetDevice = true;
+    return LensNext::kCommonEnd;
+  }
+  KeepSettingsAcrossUpdate(r);
+  if (recheck == update::kCheckDockTooOld) r.out.customAllowed = false;
+  return LensNext::kCommonEnd;
+}
+
+void SessionController::KeepSettingsAcrossUpdate(LensRun& r) {
+  if (!r.protect) {
+    r.out.showDoneNotice = true;
+    r.updated = true;
     return;
   }
-  FinalProbe();
+  s_.model.SetLensInfo(r.device);
+  bool failed = false;
+  const bool restored =
+      r.protectReset ? s_.settings.ResetCustomData(failed, true) : s_.settings.RestoreCustomData(failed);
+  if (restored) {
+    r.out.showDoneNotice = true;
+    r.out.settingsRead = true;
+    r.updated = true;
+  } else {
+    r.out.sequenceOk = false;
+    r.out.showBlockedMessage = true;
+    r.out.blockedBySettings = true;
+  }
+}
+
+// The server could not be asked: a known lens goes on from its record, a new one ends here.
+SessionController::LensNext SessionController::CheckFailed(LensRun& r) {
+  AppState& st = s_.state;
+  update::CLensUpdateInfoData& device = r.device;
+  ReportError(kFnLensSequence, kErrCheckLensUpdate);
+  if (!r.inHistory) {
+    if (!st.emcTestEnabled) s_.ui.AskMessage(r.v.checkFailureKind);
+    r.out.sequenceOk = false;
+    ReportError(kFnLensSequence, kErrLensInfo);
+    return LensNext::kTail;
+  }
+  const std::string fresh = device.rawVersion;
+  st.lensHistory.Find(device, device);
+  device.rawVersion = fresh;
+  if (device.MustFwUp && update::IsNewerFirmware(update::GetVersionText(device), device.Fwversion,
+                                                 device.IsExtendedFormat(), 0, device.mountCode, {})
+                             .newer) {
+    r.out.customAllowed = false;
+  }
+  // A known lens is shown from its record; a user who asked for the check hears it failed.
+  if (!r.automatic && !st.emcTestEnabled) s_.ui.AskMessage(r.v.checkFailureKind);
+  return LensNext::kCommonEnd;
+}
+
+// The firmware needs a newer program: the user may open its web page (asked twice when the
+// update is mandatory).
+SessionController::LensNext SessionController::ProgramTooOld(LensRun& r) {
+  bool yes = AskWithPolling(r.v.programTooOldKind) == kResultYes;
+  if (!StillThere(r)) return LensNext::kStop;
+  if (r.device.MustFwUp && !yes && r.v.programTooOldSecondKind != 0) {
+    yes = AskWithPolling(r.v.programTooOldSecondKind) == kResultYes;
+    if (!StillThere(r)) return LensNext::kStop;
+  }
+  if (yes) s_.ui.OpenProgramWebPage();
+  if (r.device.MustFwUp) r.out.customAllowed = false;
+  return LensNext::kCommonEnd;
+}
+
+// The device is shown as it now is; then the device is watched again, or handled as lost.
+void SessionController::FinishLensRun(LensRun& r, LensNext next) {
+  if (next == LensNext::kTail && r.answeredNo) next = LensNext::kCommonEnd;
+  if (next == LensNext::kCommonEnd) {
+    s_.state.shownDevice = r.device;
+    s_.ui.SetDeviceTitle(r.device.productName, true);
+    MarkConnectedDevice();
+  }
+  if (!r.converter) {
+    FinalProbe();
+    return;
+  }
+  const bool answered = s_.dock.RequestStatusExclusive();
+  if (!answered) {
+    r.updated ? ConverterLost() : DeviceLost();
+  } else if (r.updated) {
+    ConverterLost();
+  } else {
+    s_.dock.StartPolling();
+  }
 }
 
 void SessionController::HandleAutomaticOutcome(LensVariant variant, const LensOutcome& o) {

@@ -162,13 +162,37 @@ class SessionController {
   // with both flags clear.
   void BeginDockSequence();
   void EndDockSequence();
-  void RunLensSteps(LensVariant variant, bool automatic, LensOutcome& out);
   // A status request after a question or a check: whether it was answered, and the status.
   struct Probe {
     bool answered = false;
     int status = 0;
   };
   Probe ProbeDevice();
+  // The device went away or has nothing mounted any more.
+  static bool Gone(const Probe& probe);
+
+  // The attached-device sequence as named steps over one run state. A step that returns
+  // false, or kStop, has met the loss of the device and handled it; the run ends there.
+  struct LensRun;
+  enum class LensNext { kCommonEnd, kTail, kStop };
+  void RunLensSteps(LensVariant variant, bool automatic, LensOutcome& out);
+  bool IdentifyAttached(LensRun& r);
+  void MergeWithHistory(LensRun& r);
+  bool CheckServer(LensRun& r);
+  bool AskAboutRecovery(LensRun& r);
+  LensNext FollowCheckResult(LensRun& r);
+  LensNext OfferUpdate(LensRun& r);
+  bool UpdateAccepted(LensRun& r, bool& accepted);
+  LensNext InstallUpdate(LensRun& r);
+  LensNext RecheckAfterUpdate(LensRun& r);
+  void KeepSettingsAcrossUpdate(LensRun& r);
+  LensNext CheckFailed(LensRun& r);
+  LensNext ProgramTooOld(LensRun& r);
+  void FinishLensRun(LensRun& r, LensNext next);
+  // The run's device went (no answer) or has nothing mounted any more.
+  void LoseLensRun(LensRun& r);
+  bool StillThere(LensRun& r);
+  bool StillAnswering(LensRun& r);
   // Stores currentDevice in the lens history and lets the front end mark it.
   void MarkConnectedDevice();
   // The shown record becomes the current device, with its title and history row.
