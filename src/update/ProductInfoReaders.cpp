@@ -219,19 +219,28 @@ void ReadLensConfig(CLensUpdateInfoData& record, const std::string& path, int de
   valid = LensConfigValid(v, record, deviceCategory, converterAttached) ? 1 : 0;
 }
 
-void ReadAdapterConfig(CLensUpdateInfoData& record, const std::string& path, int& valid) {
-  SectionValues v(kDockSection, path);
+namespace {
+
+// The keys a mount converter's and a flash unit's own files share; `nameKey` names the product.
+void ReadDeviceFirmwareKeys(SectionValues& v, CLensUpdateInfoData& record, std::string_view nameKey) {
   record.FWFileName = v.Read("FWFileName");
   record.Fwversion = v.Read("Fwversion");
   record.UpDate = v.Read("UpDate");
   record.Fwpath = v.Read("Fwpath");
-  record.productName = v.Read("AdapterName");
+  record.productName = v.Read(nameKey);
   record.MountName = v.Read("MountName");
   record.rawFW = v.Read("FW");
   record.DisplayVer = DisplayVersionFor(record, v.Read("DisplayVer"));
   record.InfoPath = v.Read("InfoPath");
   record.FwupOk = Flag(v.Read("FwupOk"));
   record.FirmupMinCBXVer = v.ReadMinimumVersion(true);
+}
+
+}  // namespace
+
+void ReadAdapterConfig(CLensUpdateInfoData& record, const std::string& path, int& valid) {
+  SectionValues v(kDockSection, path);
+  ReadDeviceFirmwareKeys(v, record, "AdapterName");
   valid = v.HasAll({"FWFileName", "Fwversion", "UpDate", "Fwpath", "AdapterName", "MountName", "FW",
                     "FwupOk", "InfoPath"}) &&
                   !record.FirmupMinCBXVer.empty()
@@ -242,18 +251,8 @@ void ReadAdapterConfig(CLensUpdateInfoData& record, const std::string& path, int
 
 void ReadFlashConfig(CLensUpdateInfoData& record, const std::string& path, int& valid) {
   SectionValues v(kFlashSection, path);
-  record.FWFileName = v.Read("FWFileName");
-  record.Fwversion = v.Read("Fwversion");
-  record.UpDate = v.Read("UpDate");
+  ReadDeviceFirmwareKeys(v, record, "FlashName");
   record.DockVersion = v.Read("DockVersion");
-  record.Fwpath = v.Read("Fwpath");
-  record.productName = v.Read("FlashName");
-  record.MountName = v.Read("MountName");
-  record.rawFW = v.Read("FW");
-  record.DisplayVer = DisplayVersionFor(record, v.Read("DisplayVer"));
-  record.InfoPath = v.Read("InfoPath");
-  record.FwupOk = Flag(v.Read("FwupOk"));
-  record.FirmupMinCBXVer = v.ReadMinimumVersion(true);
   const bool complete = v.HasAll({"FWFileName", "Fwversion", "UpDate", "DockVersion", "Fwpath",
                                    "FlashName", "MountName", "FW", "FwupOk", "InfoPath"}) &&
                         !record.FirmupMinCBXVer.empty() &&

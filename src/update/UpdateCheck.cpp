@@ -139,106 +139,135 @@ int UpdateChecker::Run(int checkKind) {
   }
 }
 
-int UpdateChecker::CheckProduct(int kind) {
-  CLensUpdateInfoData& record = state_.currentDevice;
-  const bool adapter = kind == kCheckAdapter;
-  const bool lensKind = kind == kCheckLens || kind == kCheckConverterLens;
-  // The adapter reports its own files under the dock check's number.
-  const int fnProduct = adapter ? kFnDockCheck : kFnLensCheck;
-  const int reader = adapter ? kReaderAdapter : kind == kCheckFlash ? kReaderFlash : kReaderLens;
-
+// What one product check knows as it goes.
+struct UpdateChecker::ProductCheck {
+  int kind = kCheckLens;
+  bool adapter = false;   // the mount converter's own files
+  bool lensKind = false;  // a lens, on the dock or behind the converter
+  int fnProduct = 0;      // the adapter reports its own files under the dock check's number
+  int reader = 0;
   ProductFolder folder;
   std::string productFile;
   std::string fwFileName, fwFolderUrl, docFolderUrl;
+  std::string imageFolder, imageUrl, imagePath;
+};
+
+int UpdateChecker::CheckProduct(int kind) {
+  ProductCheck c;
+  c.kind = kind;
+  c.adapter = kind == kCheckAdapter;
+  c.lensKind = kind == kCheckLens || kind == kCheckConverterLens;
+  c.fnProduct = c.adapter ? kFnDockCheck : kFnLensCheck;
+  c.reader = c.adapter ? kReaderAdapter : kind == kCheckFlash ? kReaderFlash : kReaderLens;
+  for (const auto step : {&UpdateChecker::FetchProductInfo, &UpdateChecker::ReadProductFile,
+                          &UpdateChecker::FetchProductPicture, &UpdateChecker::FetchLensExtras,
+                          &UpdateChecker::FetchDocument, &UpdateChecker::FetchFirmware}) {
+    if (const std::optional<int> ended = (this->*step)(c)) return *ended;
+  }
+  const int compareType = c.adapter ? 3 : kind == kCheckConverterLens ? 7 : 0;
+  return Decide(compareType);
+}
+
+// The product information file, mirrored, under the name of the device's version.
+std::optional<int> UpdateChecker::FetchProductInfo(ProductCheck& c) {
+  CLensUpdateInfoData& record = state_.currentDevice;
   while (true) {
-    // 1-2: where the product information lives and under which name.
-    if (!BuildProductFolderUrl(adapter || kind == kCheckConverterLens, folder)) {
+    if (!BuildProductFolderUrl(c.adapter || c.kind == kCheckConverterLens, c.folder)) {
       ReportError(kFnLensCheck, kErrServerUrl);
       return kCheckFailed;
     }
-    const bool unreadable = adapter ? state_.dock.dockVersionUnreadable != 0 : state_.lensVersionUnreadable.load();
+    const bool unreadable = c.adapter ? state_.dock.dockVersionUnreadable != 0 : state_.lensVersionUnreadable.load();
     const std::string name = unreadable ? "updateInfo.ini" : GetVersionText(record) + ".ini";
-    const std::string url = UrlJoin(folder.url, name);
-    // 3-4: mirror it.
-    const std::string localFolder = LocalProductFolder(lensDatabase_, folder.p, folder.m, folder.l);
-    if (!Ensure(fnProduct, localFolder)) return kCheckFailed;
-    productFile = JoinPath(localFolder, name);
+    const std::string url = UrlJoin(c.folder.url, name);
+    const std::string localFolder = LocalProductFolder(lensDatabase_, c.folder.p, c.folder.m, c.folder.l);
+    if (!Ensure(c.fnProduct, localFolder)) return kCheckFailed;
+    c.productFile = JoinPath(localFolder, name);
     const HttpResult fetched =
-        DownloadWithRetry(url, productFile, DownloadKind::kInformation, state_.lensHistory.Contains(record));
+        DownloadWithRetry(url, c.productFile, DownloadKind::kInformation, state_.lensHistory.Contains(record));
     if (fetched.ok) break;
-    if (fetched.tooLarge || fetched.errorCode != 0) return InformationFailure(fnProduct, fetched, url);
+    if (fetched.tooLarge || fetched.errorCode != 0) return InformationFailure(c.fnProduct, fetched, url);
     // A flash that is still recovering may only be known by its generic file.
-    if (kind == kCheckFlash && dock_.lastStatus() == dock::kStatusWorking && !state_.lensVersionUnreadable) {
+    if (c.kind == kCheckFlash && dock_.lastStatus() == dock::kStatusWorking && !state_.lensVersionUnreadable) {
       state_.lensVersionUnreadable = true;
       continue;
     }
     return kCheckNoInformation;
   }
-  record.productInfoPath = productFile;
+  record.productInfoPath = c.productFile;
+  return std::nullopt;
+}
 
-  // 5: read it.
+std::optional<int> UpdateChecker::ReadProductFile(ProductCheck& c) {
+  CLensUpdateInfoData& record = state_.currentDevice;
   int valid = 0;
-  ReadProductInfo(reader, productFile, folder.url, record, state_.converterAttached, fwFileName, fwFolderUrl,
-                  docFolderUrl, valid);
+  ReadProductInfo(c.reader, c.productFile, c.folder.url, record, state_.converterAttached, c.fwFileName,
+                  c.fwFolderUrl, c.docFolderUrl, valid);
   if (!valid) return kCheckNoInformation;
-  if (adapter) {
+  if (c.adapter) {
     std::string dockFwFileName, dockFwFolderUrl;
-    ReadDockConfig(state_.dock, productFile, folder.url, dockFwFileName, dockFwFolderUrl, valid);
+    ReadDockConfig(state_.dock, c.productFile, c.folder.url, dockFwFileName, dockFwFolderUrl, valid);
     if (!valid) return kCheckNoInformation;
     state_.dockHistory.UpdateDockHistory(state_.dock.dockRawVersion, state_.dock.dockId, state_.dock.dockMountName,
                                          state_.dock.dockDisplayVer);
   }
   // Server values that become local folder and file names must stay inside the mirror.
-  for (const std::string* value : {&record.Fwversion, &fwFileName}) {
+  for (const std::string* value : {&record.Fwversion, &c.fwFileName}) {
     if (!IsSafePathSegment(*value)) {
-      ReportError(fnProduct, kErrDataOutOfRange, 0, *value);
+      ReportError(c.fnProduct, kErrDataOutOfRange, 0, *value);
       return kCheckNoInformation;
     }
   }
+  return std::nullopt;
+}
 
-  // 6-7: the product image.
-  const std::string imageFolder = LocalImageFolder(lensDatabase_, folder.p);
-  if (!Ensure(kFnLensCheck, imageFolder)) return kCheckFailed;
-  if (lensKind && !Ensure(kFnLensCheck, LocalMessageFolder(lensDatabase_, folder.p))) return kCheckFailed;
+// The picture of the product: of the lens, flash, converter or teleconverter.
+std::optional<int> UpdateChecker::FetchProductPicture(ProductCheck& c) {
+  c.imageFolder = LocalImageFolder(lensDatabase_, c.folder.p);
+  if (!Ensure(kFnLensCheck, c.imageFolder)) return kCheckFailed;
+  if (c.lensKind && !Ensure(kFnLensCheck, LocalMessageFolder(lensDatabase_, c.folder.p))) return kCheckFailed;
   std::string imageName = "lensImage.png";
-  if (kind == kCheckFlash) {
+  if (c.kind == kCheckFlash) {
     imageName = "FlashImage.png";
-  } else if (adapter) {
+  } else if (c.adapter) {
     imageName = "AdapterImage.png";
-  } else if (kind == kCheckConverterLens && state_.converterAttached) {
+  } else if (c.kind == kCheckConverterLens && state_.converterAttached) {
     const std::uint16_t dockProduct = dock_.productCode();
     imageName = (dockProduct == 0x825 || dockProduct == 0x826) ? "TeleConverterImage.png" : "AdapterImage.png";
-  } else if (!folder.p.empty() && folder.p.front() == 'C') {
+  } else if (!c.folder.p.empty() && c.folder.p.front() == 'C') {
     imageName = "CinelensImage.png";
   }
-  const std::string imageUrl = ImageFolderUrl(base_, folder.p);
-  const std::string imagePath = JoinPath(imageFolder, imageName);
-  if (!FetchRequired(kFnLensCheck, imageUrl + imageName, imagePath, DownloadKind::kPicture)) return kCheckFailed;
+  c.imageUrl = ImageFolderUrl(base_, c.folder.p);
+  c.imagePath = JoinPath(c.imageFolder, imageName);
+  if (!FetchRequired(kFnLensCheck, c.imageUrl + imageName, c.imagePath, DownloadKind::kPicture)) return kCheckFailed;
+  return std::nullopt;
+}
 
-  // 8-11: focus-position pictures and message texts of lenses.
-  if (lensKind) {
-    const bool converterSet = kind == kCheckConverterLens && state_.converterAttached;
+// Focus-position pictures and the custom-mode message texts of a lens.
+std::optional<int> UpdateChecker::FetchLensExtras(ProductCheck& c) {
+  CLensUpdateInfoData& record = state_.currentDevice;
+  if (c.lensKind) {
+    const bool converterSet = c.kind == kCheckConverterLens && state_.converterAttached;
     const bool ml = dock::IsMlMount(record.mountCode, converterSet);
-    const bool noExtras = folder.p.empty() || folder.p.front() == 'C';
-    const bool skipExtras = noExtras || (kind == kCheckConverterLens && ml);
-    const std::string fcPath = JoinPath(imageFolder, "focusPosition_FC.png");
-    const std::string flPath = JoinPath(imageFolder, "focusPosition_FL.png");
+    const bool noExtras = c.folder.p.empty() || c.folder.p.front() == 'C';
+    const bool skipExtras = noExtras || (c.kind == kCheckConverterLens && ml);
+    const std::string fcPath = JoinPath(c.imageFolder, "focusPosition_FC.png");
+    const std::string flPath = JoinPath(c.imageFolder, "focusPosition_FL.png");
     if (!skipExtras) {
-      const bool tolerant = kind == kCheckLens && ml;
+      const bool tolerant = c.kind == kCheckLens && ml;
       const bool known = state_.lensHistory.Contains(record);
-      if (!(kind == kCheckLens && ml) &&
-          !FetchRequired(kFnLensCheck, imageUrl + "focusPosition_FC.png", fcPath, DownloadKind::kPicture)) {
+      if (!(c.kind == kCheckLens && ml) &&
+          !FetchRequired(kFnLensCheck, c.imageUrl + "focusPosition_FC.png", fcPath, DownloadKind::kPicture)) {
         return kCheckFailed;
       }
-      const HttpResult fl = DownloadWithRetry(imageUrl + "focusPosition_FL.png", flPath, DownloadKind::kPicture, known);
+      const HttpResult fl = DownloadWithRetry(c.imageUrl + "focusPosition_FL.png", flPath, DownloadKind::kPicture, known);
       if (!fl.ok && !tolerant) {
-        ReportDownloadFailure(kFnLensCheck, fl, imageUrl + "focusPosition_FL.png");
+        ReportDownloadFailure(kFnLensCheck, fl, c.imageUrl + "focusPosition_FL.png");
         return kCheckFailed;
       }
-      const std::string messageUrl = MessageFileUrl(base_, folder.p, state_.uiLanguage);
+      const std::string messageUrl = MessageFileUrl(base_, c.folder.p, state_.uiLanguage);
       const std::string messagePath =
-          JoinPath(LocalMessageFolder(lensDatabase_, folder.p), MessageFileName(state_.uiLanguage));
-      const bool messageTolerated = kind == kCheckLens && ml && record.CustomSW == 0;
+          JoinPath(LocalMessageFolder(lensDatabase_, c.folder.p), MessageFileName(state_.uiLanguage));
+      const bool messageTolerated = c.kind == kCheckLens && ml && record.CustomSW == 0;
       const HttpResult message = DownloadWithRetry(messageUrl, messagePath, DownloadKind::kInformation, known);
       if (message.tooLarge || (!message.ok && !messageTolerated)) {
         return InformationFailure(kFnLensCheck, message, messageUrl);
@@ -251,32 +280,39 @@ int UpdateChecker::CheckProduct(int kind) {
     record.focusFlImagePath = flPath;
     record.focusFlImageSize = FileSize(flPath);
   }
-  record.lensImagePath = imagePath;
-  record.lensImageSize = FileSize(imagePath);
+  record.lensImagePath = c.imagePath;
+  record.lensImageSize = FileSize(c.imagePath);
+  return std::nullopt;
+}
 
-  // 12: the document in the user's language.
-  const std::string docFolder = LocalDocumentFolder(lensDatabase_, folder.p, folder.m, folder.l, record.Fwversion);
+// The release note in the user's language.
+std::optional<int> UpdateChecker::FetchDocument(ProductCheck& c) {
+  CLensUpdateInfoData& record = state_.currentDevice;
+  const std::string docFolder =
+      LocalDocumentFolder(lensDatabase_, c.folder.p, c.folder.m, c.folder.l, record.Fwversion);
   if (!Ensure(kFnLensCheck, docFolder)) return kCheckFailed;
   const std::string docName = DocumentFileName(state_.uiLanguage);
   const std::string docPath = JoinPath(docFolder, docName);
-  if (!FetchRequired(kFnLensCheck, UrlJoin(docFolderUrl, docName), docPath, DownloadKind::kDocument)) {
+  if (!FetchRequired(kFnLensCheck, UrlJoin(c.docFolderUrl, docName), docPath, DownloadKind::kDocument)) {
     return kCheckFailed;
   }
   record.docLocalPath = docPath;
+  return std::nullopt;
+}
 
-  // 13: the firmware, in the folder of its version.
-  const std::string fwFolder = LocalFirmwareFolder(lensDatabase_, folder.p, folder.m, folder.l, record.Fwversion);
-  if (!Ensure(fnProduct, fwFolder)) return kCheckFailed;
-  const std::string fwPath = JoinPath(fwFolder, fwFileName);
-  if (!FetchRequired(fnProduct, UrlJoin(fwFolderUrl, fwFileName), fwPath, DownloadKind::kFirmware)) {
+// The firmware, in the folder of its version.
+std::optional<int> UpdateChecker::FetchFirmware(ProductCheck& c) {
+  CLensUpdateInfoData& record = state_.currentDevice;
+  const std::string fwFolder =
+      LocalFirmwareFolder(lensDatabase_, c.folder.p, c.folder.m, c.folder.l, record.Fwversion);
+  if (!Ensure(c.fnProduct, fwFolder)) return kCheckFailed;
+  const std::string fwPath = JoinPath(fwFolder, c.fwFileName);
+  if (!FetchRequired(c.fnProduct, UrlJoin(c.fwFolderUrl, c.fwFileName), fwPath, DownloadKind::kFirmware)) {
     return kCheckFailed;
   }
   record.fwLocalPath = fwPath;
-  if (adapter) state_.dock.dockFwLocalPath = fwPath;
-
-  // 14: the decision.
-  const int compareType = adapter ? 3 : kind == kCheckConverterLens ? 7 : 0;
-  return Decide(compareType);
+  if (c.adapter) state_.dock.dockFwLocalPath = fwPath;
+  return std::nullopt;
 }
 
 int UpdateChecker::Decide(int compareType) {

@@ -2,6 +2,7 @@
 // LensDatabase, read them and decide whether newer firmware may be installed.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "dock/DockDevice.h"
@@ -65,7 +66,15 @@ class UpdateChecker {
     std::string p, m, l, url;
   };
   bool BuildProductFolderUrl(bool converterAware, ProductFolder& folder);
+  // One product check as named steps over its state; a step that returns a result ends it.
+  struct ProductCheck;
   int CheckProduct(int kind);
+  std::optional<int> FetchProductInfo(ProductCheck& c);
+  std::optional<int> ReadProductFile(ProductCheck& c);
+  std::optional<int> FetchProductPicture(ProductCheck& c);
+  std::optional<int> FetchLensExtras(ProductCheck& c);
+  std::optional<int> FetchDocument(ProductCheck& c);
+  std::optional<int> FetchFirmware(ProductCheck& c);
   int CheckDock(bool flashDock);
   // Downloads a file that is not the product information file: any failure is logged.
   bool FetchRequired(int functionNumber, const std::string& url, const std::string& localPath, DownloadKind kind);
