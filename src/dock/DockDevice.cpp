@@ -1,5 +1,6 @@
 // Discovery, report transport and the two device threads.
 #include "dock/DockDevice.h"
+#include "dock/PollingPause.h"
 
 namespace cbx::dock {
 
@@ -112,11 +113,12 @@ bool DockDevice::RequestStatus(int& status) {
 }
 
 bool DockDevice::RequestStatusExclusive(int* status) {
-  const bool wasPolling = pollRunning_.load();
-  if (wasPolling) StopPolling();
   int value = kStatusNoAnswer;
-  const bool ok = RequestStatus(value);
-  if (wasPolling && !pollRunning_.load()) StartPolling();
+  bool ok = false;
+  {
+    const PollingPause pause(*this);
+    ok = RequestStatus(value);
+  }
   if (status != nullptr) *status = ok ? value : kStatusNoAnswer;
   return ok;
 }
@@ -229,11 +231,12 @@ void DockDevice::ConnectThread() {
     if (!found) deviceKind_.store(DeviceKind::NoDevice);
     NoteAccess(found);
     if (found) {
-      const bool wasPolling = pollRunning_.load();
-      if (wasPolling) StopPolling();
-      int status = kStatusNoAnswer;
-      const bool ok = RequestStatus(status);
-      if (wasPolling && !pollRunning_.load()) StartPolling();
+      bool ok = false;
+      {
+        const PollingPause pause(*this);
+        int status = kStatusNoAnswer;
+        ok = RequestStatus(status);
+      }
       if (ok) break;
       Close();
       found = false;  // a closed device is not announced, even when stopping now

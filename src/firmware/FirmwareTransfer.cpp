@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/Log.h"
+#include "dock/PollingPause.h"
 
 namespace cbx::firmware {
 
@@ -52,19 +53,26 @@ struct BlockVariant {
   int commandFailure;
 };
 
-constexpr BlockVariant kLens32{kFnLensFWUpdateThread, cmd::kLensUpdateStart, cmd::kLensUpdateStartReply,
-                               cmd::kLensBlock, cmd::kLensBlockAck, false,
-                               cmd::kLensUpdateStart, cmd::kLensBlock, cmd::kLensBlockAck, kTransferDeviceFailure};
-constexpr BlockVariant kLens256{kFnDockFWUpdateThread, cmd::kLensUpdateStart, cmd::kLensUpdateStartReply,
-                                cmd::kLensSubPacket, cmd::kLensSubPacketAck, true,
-                                cmd::kDockUpdateStart, cmd::kDockBlock, cmd::kDockBlockAck, kTransferDockFailure};
-constexpr BlockVariant kDock32{kFnDockFWUpdateThread, cmd::kDockUpdateStart, cmd::kDockUpdateStartReply,
-                               cmd::kDockBlock, cmd::kDockBlockAck, false,
-                               cmd::kDockUpdateStart, cmd::kDockBlock, cmd::kDockBlockAck, kTransferDockFailure};
-constexpr BlockVariant kConverter256{kFnDockFWUpdateThread, cmd::kDockUpdateStart, cmd::kDockUpdateStartReply,
-                                     cmd::kDockSubPacket, cmd::kDockSubPacketAck, true,
-                                     cmd::kDockUpdateStart, cmd::kDockBlock, cmd::kDockBlockAck,
-                                     kTransferDockFailure};
+constexpr BlockVariant kLens32{.function = kFnLensFWUpdateThread,
+    .startRequest = cmd::kLensUpdateStart, .startReply = cmd::kLensUpdateStartReply,
+    .dataRequest = cmd::kLensBlock, .ack = cmd::kLensBlockAck, .subPackets = false,
+    .reportedStart = cmd::kLensUpdateStart, .reportedData = cmd::kLensBlock, .reportedAck = cmd::kLensBlockAck,
+    .commandFailure = kTransferDeviceFailure};
+constexpr BlockVariant kLens256{.function = kFnDockFWUpdateThread,
+    .startRequest = cmd::kLensUpdateStart, .startReply = cmd::kLensUpdateStartReply,
+    .dataRequest = cmd::kLensSubPacket, .ack = cmd::kLensSubPacketAck, .subPackets = true,
+    .reportedStart = cmd::kDockUpdateStart, .reportedData = cmd::kDockBlock, .reportedAck = cmd::kDockBlockAck,
+    .commandFailure = kTransferDockFailure};
+constexpr BlockVariant kDock32{.function = kFnDockFWUpdateThread,
+    .startRequest = cmd::kDockUpdateStart, .startReply = cmd::kDockUpdateStartReply,
+    .dataRequest = cmd::kDockBlock, .ack = cmd::kDockBlockAck, .subPackets = false,
+    .reportedStart = cmd::kDockUpdateStart, .reportedData = cmd::kDockBlock, .reportedAck = cmd::kDockBlockAck,
+    .commandFailure = kTransferDockFailure};
+constexpr BlockVariant kConverter256{.function = kFnDockFWUpdateThread,
+    .startRequest = cmd::kDockUpdateStart, .startReply = cmd::kDockUpdateStartReply,
+    .dataRequest = cmd::kDockSubPacket, .ack = cmd::kDockSubPacketAck, .subPackets = true,
+    .reportedStart = cmd::kDockUpdateStart, .reportedData = cmd::kDockBlock, .reportedAck = cmd::kDockBlockAck,
+    .commandFailure = kTransferDockFailure};
 
 bool Accepted(int status) { return status == dock::kStatusDone || status == dock::kStatusAccepted; }
 
@@ -98,6 +106,19 @@ class FirmwareFile {
   std::ifstream in_;
 };
 
+// The device's answer to one transmission: it must come, and accept; the result on failure.
+std::optional<int> Acknowledged(const BlockVariant& v, bool answered, int status) {
+  if (!answered) {
+    ReportError(v.function, kErrResponse, v.reportedAck);
+    return v.commandFailure;
+  }
+  if (!Accepted(status)) {
+    ReportError(v.function, kErrUpdateStatus);
+    return v.commandFailure;
+  }
+  return std::nullopt;
+}
+
 // Sends one 256-byte block as its five sub-packets; the result on failure, or nothing.
 std::optional<int> SendBlock256(const BlockVariant& v, dock::DockDevice& device, FirmwareFile& file,
                                 std::uint16_t total, std::uint16_t block) {
@@ -115,14 +136,8 @@ std::optional<int> SendBlock256(const BlockVariant& v, dock::DockDevice& device,
     }
     int status = dock::kStatusNoAnswer;
     std::uint16_t w1 = 0, w2 = 0, w3 = 0;
-    if (!device.ReadSubPacketAck(v.ack, status, w1, w2, w3)) {
-      ReportError(v.function, kErrResponse, v.reportedAck);
-      return v.commandFailure;
-    }
-    if (!Accepted(status)) {
-      ReportError(v.function, kErrUpdateStatus);
-      return v.commandFailure;
-    }
+    const bool answered = device.ReadSubPacketAck(v.ack, status, w1, w2, w3);
+    if (const std::optional<int> failed = Acknowledged(v, answered, status)) return failed;
   }
   return std::nullopt;
 }
@@ -140,15 +155,8 @@ std::optional<int> SendBlock32(const BlockVariant& v, dock::DockDevice& device, 
   }
   int status = dock::kStatusNoAnswer;
   std::uint16_t w1 = 0, w2 = 0;
-  if (!device.ReadAck(v.ack, status, w1, w2)) {
-    ReportError(v.function, kErrResponse, v.reportedAck);
-    return v.commandFailure;
-  }
-  if (!Accepted(status)) {
-    ReportError(v.function, kErrUpdateStatus);
-    return v.commandFailure;
-  }
-  return std::nullopt;
+  const bool answered = device.ReadAck(v.ack, status, w1, w2);
+  return Acknowledged(v, answered, status);
 }
 
 // Bytes of the file one block carries.
@@ -308,12 +316,9 @@ void ReconnectConverter(dock::DockDevice& device, const ReconnectTiming& timing)
     bool readOpened = false, writeOpened = false;
     if (device.FindDevice(dock::kProductMountConverter, readOpened, writeOpened)) {
       device.SetDeviceKind(dock::DeviceKind::MountConverter);
-      const bool wasPolling = device.IsPolling();
-      if (wasPolling) device.StopPolling();
+      const dock::PollingPause pause(device);
       int status = dock::kStatusNoAnswer;
-      const bool answered = device.RequestStatus(status);
-      if (wasPolling) device.StartPolling();
-      if (answered) return;
+      if (device.RequestStatus(status)) return;
     }
     if (attempt + 1 < timing.attempts) std::this_thread::sleep_for(timing.retryWait);
   }

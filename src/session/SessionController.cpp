@@ -4,6 +4,7 @@
 #include <array>
 
 #include "app/MessageKinds.h"
+#include "dock/PollingPause.h"
 
 namespace cbx::session {
 
@@ -155,12 +156,11 @@ void SessionController::OnDockStatus(int previous, int current) {
     }
   }
 
-  // The poll thread is paused for this exchange: interleaved with its status request,
-  // either side could take the other's reply and a present device would look lost.
-  const bool wasPolling = s_.dock.IsPolling();
-  s_.dock.StopPolling();
-  const StatusDecision decision = DecideStatus(s_.dock, previous, current);
-  if (wasPolling) s_.dock.StartPolling();
+  StatusDecision decision;
+  {
+    const dock::PollingPause pause(s_.dock);
+    decision = DecideStatus(s_.dock, previous, current);
+  }
   s_.state.converterAttached = decision.converterAttached;
   switch (decision.meaning) {
     case StatusMeaning::kTakenOff:
