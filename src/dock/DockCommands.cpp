@@ -13,56 +13,56 @@ bool IsAckStatus(std::uint8_t status) {
 
 }  // namespace
 
-bool DockDevice::SendWords(std::uint16_t code, std::uint16_t wordA, std::uint16_t wordB) {
-  return WriteReport(WordsRequest{code, wordA, wordB}.Encode());
+bool DockDevice::SendWords(std::uint16_t code, std::uint16_t total, std::uint16_t index) {
+  return WriteReport(WordsRequest{code, total, index}.Encode());
 }
 
-bool DockDevice::SendBlock(std::uint16_t code, std::uint16_t wordA, std::uint16_t wordB, const Unit& data) {
-  return WriteReport(BlockRequest{code, wordA, wordB, data}.Encode());
+bool DockDevice::SendBlock(std::uint16_t code, std::uint16_t total, std::uint16_t index, const Unit& data) {
+  return WriteReport(BlockRequest{code, total, index, data}.Encode());
 }
 
-bool DockDevice::SendSubPacket(std::uint16_t code, std::uint16_t wordA, std::uint16_t wordB,
-                               std::uint16_t wordC, std::span<const std::uint8_t> data) {
+bool DockDevice::SendSubPacket(std::uint16_t code, std::uint16_t total, std::uint16_t index,
+                               std::uint16_t subPacket, std::span<const std::uint8_t> data) {
   if (data.size() > kSubPacketMax) return false;
-  return WriteReport(SubPacketRequest{code, wordA, wordB, wordC, {data.begin(), data.end()}}.Encode());
+  return WriteReport(SubPacketRequest{code, total, index, subPacket, {data.begin(), data.end()}}.Encode());
 }
 
-bool DockDevice::ReadAck(std::uint16_t expectedCode, int& status, std::uint16_t& word1,
-                         std::uint16_t& word2) {
+bool DockDevice::ReadAck(std::uint16_t expectedCode, int& status, std::uint16_t& total,
+                         std::uint16_t& index) {
   status = kStatusNoAnswer;
   Report reply;
   if (!ReadResponse(expectedCode, reply)) return false;
   const AckReply ack = AckReply::Decode(reply);
-  word1 = ack.word1;
-  word2 = ack.word2;
+  total = ack.total;
+  index = ack.index;
   if (!IsAckStatus(ack.status)) return false;
   status = ack.status;
   return true;
 }
 
-bool DockDevice::ReadSubPacketAck(std::uint16_t expectedCode, int& status, std::uint16_t& word1,
-                                  std::uint16_t& word2, std::uint16_t& word3) {
+bool DockDevice::ReadSubPacketAck(std::uint16_t expectedCode, int& status, std::uint16_t& total,
+                                  std::uint16_t& index, std::uint16_t& subPacket) {
   status = kStatusNoAnswer;
   Report reply;
   if (!ReadResponse(expectedCode, reply)) return false;
   const SubPacketAckReply ack = SubPacketAckReply::Decode(reply);
-  word1 = ack.word1;
-  word2 = ack.word2;
-  word3 = ack.word3;
+  total = ack.total;
+  index = ack.index;
+  subPacket = ack.subPacket;
   // The device marks an accepted sub-packet in byte 9; byte 13 is the caller's to judge.
   if (!IsAckStatus(ack.accept)) return false;
   status = ack.status;
   return true;
 }
 
-bool DockDevice::ReadBlock(std::uint16_t expectedCode, std::uint16_t& word1, std::uint16_t& word2,
+bool DockDevice::ReadBlock(std::uint16_t expectedCode, std::uint16_t& total, std::uint16_t& index,
                            Unit& data, int& status) {
   status = kStatusNoAnswer;
   Report reply;
   if (!ReadResponse(expectedCode, reply)) return false;
   const DataUnitReply unit = DataUnitReply::Decode(reply);
-  word1 = unit.word1;
-  word2 = unit.word2;
+  total = unit.total;
+  index = unit.index;
   data = unit.data;
   if (unit.status != kStatusNotFinished && unit.status != kStatusDone) return false;
   status = unit.status;

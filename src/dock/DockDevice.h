@@ -83,14 +83,14 @@ class DockDevice {
 
   // ---- Command protocol ----
 
-  bool SendWords(std::uint16_t code, std::uint16_t wordA, std::uint16_t wordB);
-  bool SendBlock(std::uint16_t code, std::uint16_t wordA, std::uint16_t wordB, const Unit& data);
-  bool SendSubPacket(std::uint16_t code, std::uint16_t wordA, std::uint16_t wordB, std::uint16_t wordC,
+  bool SendWords(std::uint16_t code, std::uint16_t total, std::uint16_t index);
+  bool SendBlock(std::uint16_t code, std::uint16_t total, std::uint16_t index, const Unit& data);
+  bool SendSubPacket(std::uint16_t code, std::uint16_t total, std::uint16_t index, std::uint16_t subPacket,
                      std::span<const std::uint8_t> data);
-  bool ReadAck(std::uint16_t expectedCode, int& status, std::uint16_t& word1, std::uint16_t& word2);
-  bool ReadSubPacketAck(std::uint16_t expectedCode, int& status, std::uint16_t& word1,
-                        std::uint16_t& word2, std::uint16_t& word3);
-  bool ReadBlock(std::uint16_t expectedCode, std::uint16_t& word1, std::uint16_t& word2, Unit& data,
+  bool ReadAck(std::uint16_t expectedCode, int& status, std::uint16_t& total, std::uint16_t& index);
+  bool ReadSubPacketAck(std::uint16_t expectedCode, int& status, std::uint16_t& total,
+                        std::uint16_t& index, std::uint16_t& subPacket);
+  bool ReadBlock(std::uint16_t expectedCode, std::uint16_t& total, std::uint16_t& index, Unit& data,
                  int& status);
   bool CommandAndWait(std::uint16_t requestCode, std::uint16_t responseCode, int& status);
   // Lengths are in 32-byte units; they travel as bytes.

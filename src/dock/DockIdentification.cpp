@@ -96,10 +96,10 @@ bool DockDevice::ReadPathCode(int& pathClass, std::string& text) {
   Report reply;
   if (!Exchange(cmd::kPathCode, cmd::kPathCodeReply, reply)) return false;
   const PathCodeReply answer = PathCodeReply::Decode(reply);
-  pathClass = (answer.byte3 >= 1 && answer.byte3 <= 3) ? answer.byte3 : 0;
+  pathClass = (answer.pathCodeHigh >= 1 && answer.pathCodeHigh <= 3) ? answer.pathCodeHigh : 0;
   char buffer[8];
-  std::snprintf(buffer, sizeof buffer, "%02X%02X", static_cast<unsigned>(answer.byte3),
-                static_cast<unsigned>(answer.byte4));
+  std::snprintf(buffer, sizeof buffer, "%02X%02X", static_cast<unsigned>(answer.pathCodeHigh),
+                static_cast<unsigned>(answer.pathCodeLow));
   text = buffer;
   return true;
 }

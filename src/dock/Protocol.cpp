@@ -67,16 +67,16 @@ CodeRequest CodeRequest::Decode(const Report& r) { return {CodeOf(r)}; }
 
 Report WordsRequest::Encode() const {
   Report r = NewReport(code);
-  PutWord(r, 3, wordA);
-  PutWord(r, 5, wordB);
+  PutWord(r, 3, total);
+  PutWord(r, 5, index);
   return r;
 }
 WordsRequest WordsRequest::Decode(const Report& r) { return {CodeOf(r), WordAt(r, 3), WordAt(r, 5)}; }
 
 Report BlockRequest::Encode() const {
   Report r = NewReport(code);
-  PutWord(r, 3, wordA);
-  PutWord(r, 5, wordB);
+  PutWord(r, 3, total);
+  PutWord(r, 5, index);
   std::copy(data.begin(), data.end(), r.begin() + 7);
   return r;
 }
@@ -88,9 +88,9 @@ BlockRequest BlockRequest::Decode(const Report& r) {
 
 Report SubPacketRequest::Encode() const {
   Report r = NewReport(code);
-  PutWord(r, 3, wordA);
-  PutWord(r, 7, wordB);
-  PutWord(r, 11, wordC);
+  PutWord(r, 3, total);
+  PutWord(r, 7, index);
+  PutWord(r, 11, subPacket);
   std::copy_n(data.begin(), std::min(data.size(), kSubPacketMax), r.begin() + 13);
   return r;
 }
@@ -120,8 +120,8 @@ SectorTableChunk SectorTableChunk::Decode(const Report& r, std::size_t entriesIn
 
 Report DataPacket::Encode() const {
   Report r = NewReport(code);
-  PutWord(r, 3, wordA);
-  PutWord(r, 5, wordB);
+  PutWord(r, 3, total);
+  PutWord(r, 5, index);
   const std::size_t n = std::min(data.size(), kPacketDataMax);
   r[7] = static_cast<std::uint8_t>(n);
   std::copy_n(data.begin(), n, r.begin() + 8);
@@ -143,8 +143,8 @@ StatusReply StatusReply::Decode(const Report& r) { return {CodeOf(r), r[3]}; }
 
 Report AckReply::Encode() const {
   Report r = NewReport(code);
-  PutWord(r, 3, word1);
-  PutWord(r, 5, word2);
+  PutWord(r, 3, total);
+  PutWord(r, 5, index);
   r[7] = status;
   return r;
 }
@@ -152,9 +152,9 @@ AckReply AckReply::Decode(const Report& r) { return {CodeOf(r), WordAt(r, 3), Wo
 
 Report SubPacketAckReply::Encode() const {
   Report r = NewReport(code);
-  PutWord(r, 3, word1);
-  PutWord(r, 7, word2);
-  PutWord(r, 11, word3);
+  PutWord(r, 3, total);
+  PutWord(r, 7, index);
+  PutWord(r, 11, subPacket);
   r[9] = accept;
   r[13] = status;
   return r;
@@ -165,8 +165,8 @@ SubPacketAckReply SubPacketAckReply::Decode(const Report& r) {
 
 Report DataUnitReply::Encode() const {
   Report r = NewReport(code);
-  PutWord(r, 3, word1);
-  PutWord(r, 5, word2);
+  PutWord(r, 3, total);
+  PutWord(r, 5, index);
   std::copy(data.begin(), data.end(), r.begin() + 7);
   r[39] = status;
   return r;
@@ -218,8 +218,8 @@ DeviceVersionReply DeviceVersionReply::Decode(const Report& r) {
 
 Report PathCodeReply::Encode() const {
   Report r = NewReport(cmd::kPathCodeReply);
-  r[3] = byte3;
-  r[4] = byte4;
+  r[3] = pathCodeHigh;
+  r[4] = pathCodeLow;
   return r;
 }
 PathCodeReply PathCodeReply::Decode(const Report& r) { return {r[3], r[4]}; }

@@ -81,25 +81,25 @@ struct CodeRequest {
   static CodeRequest Decode(const Report& r);
 };
 
-// Q1: word A (total units) at 3, word B (unit index) at 5.
+// Q1: the total of units at 3, the unit index at 5.
 struct WordsRequest {
-  std::uint16_t code = 0, wordA = 0, wordB = 0;
+  std::uint16_t code = 0, total = 0, index = 0;
   Report Encode() const;
   static WordsRequest Decode(const Report& r);
 };
 
-// Q2: words at 3 and 5, 32 data bytes at 7.
+// Q2: total and index at 3 and 5, 32 data bytes at 7.
 struct BlockRequest {
-  std::uint16_t code = 0, wordA = 0, wordB = 0;
+  std::uint16_t code = 0, total = 0, index = 0;
   Unit data{};
   Report Encode() const;
   static BlockRequest Decode(const Report& r);
 };
 
-// Q3: word A at 3, word B at 7, word C at 11, up to 52 data bytes from 13. The length is
+// Q3: total at 3, block index at 7, sub-packet index at 11, up to 52 data bytes from 13. The length is
 // not on the wire; a decoded request carries all 52 bytes.
 struct SubPacketRequest {
-  std::uint16_t code = 0, wordA = 0, wordB = 0, wordC = 0;
+  std::uint16_t code = 0, total = 0, index = 0, subPacket = 0;
   std::vector<std::uint8_t> data;
   Report Encode() const;
   static SubPacketRequest Decode(const Report& r);
@@ -122,9 +122,9 @@ struct SectorTableChunk {
   static SectorTableChunk Decode(const Report& r, std::size_t entriesInChunk);
 };
 
-// Q5: words at 3 and 5, byte 7 the data length, data from 8 (at most 56 bytes).
+// Q5: total and index at 3 and 5, byte 7 the data length, data from 8 (at most 56 bytes).
 struct DataPacket {
-  std::uint16_t code = cmd::kLensPacket, wordA = 0, wordB = 0;
+  std::uint16_t code = cmd::kLensPacket, total = 0, index = 0;
   std::vector<std::uint8_t> data;
   Report Encode() const;
   static DataPacket Decode(const Report& r);
@@ -142,7 +142,7 @@ struct StatusReply {
 
 // A1: echoed words at 3 and 5, status at 7.
 struct AckReply {
-  std::uint16_t code = 0, word1 = 0, word2 = 0;
+  std::uint16_t code = 0, total = 0, index = 0;
   std::uint8_t status = 0;
   Report Encode() const;
   static AckReply Decode(const Report& r);
@@ -150,7 +150,7 @@ struct AckReply {
 
 // A2: echoed words at 3, 7 and 11, the acceptance byte at 9, the status at 13.
 struct SubPacketAckReply {
-  std::uint16_t code = 0, word1 = 0, word2 = 0, word3 = 0;
+  std::uint16_t code = 0, total = 0, index = 0, subPacket = 0;
   std::uint8_t accept = 0;
   std::uint8_t status = 0;
   Report Encode() const;
@@ -159,7 +159,7 @@ struct SubPacketAckReply {
 
 // A3: echoed words at 3 and 5, 32 data bytes at 7, status at 39.
 struct DataUnitReply {
-  std::uint16_t code = 0, word1 = 0, word2 = 0;
+  std::uint16_t code = 0, total = 0, index = 0;
   Unit data{};
   std::uint8_t status = 0;
   Report Encode() const;
@@ -199,9 +199,9 @@ struct DeviceVersionReply {
   static DeviceVersionReply Decode(const Report& r);
 };
 
-// 0x0406: bytes 3 and 4 (byte 3 is also the path-code class).
+// 0x0406: the path code in bytes 3 and 4 (byte 3 is also its class).
 struct PathCodeReply {
-  std::uint8_t byte3 = 0, byte4 = 0;
+  std::uint8_t pathCodeHigh = 0, pathCodeLow = 0;
   Report Encode() const;
   static PathCodeReply Decode(const Report& r);
 };

@@ -278,11 +278,11 @@ int TransferSectors(dock::DockDevice& device, const std::string& path, const upd
   const auto packetCount = static_cast<std::uint16_t>(packets);
   std::uint64_t sent = 0;
   dock::DataPacket packet;
-  packet.wordA = packetCount;
+  packet.total = packetCount;
   packet.data.reserve(dock::kPacketDataMax);
   for (std::uint16_t k = 0; k < packetCount; ++k) {
     const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(dock::kPacketDataMax, size - sent));
-    packet.wordB = k;
+    packet.index = k;
     packet.data.resize(n);
     if (!file.Read(packet.data.data(), n)) {
       ReportError(fn, kErrShortRead);

@@ -83,9 +83,9 @@ int ReadArea(DockDevice& device, const BlockMap& map, const AreaCommands& comman
       }
       dock::Unit unit;
       unit.fill(0xFF);
-      std::uint16_t word1 = 0, word2 = 0;
+      std::uint16_t echoedTotal = 0, echoedIndex = 0;
       int unitStatus = 0;
-      if (!device.ReadBlock(commands.readUnitReply, word1, word2, unit, unitStatus) ||
+      if (!device.ReadBlock(commands.readUnitReply, echoedTotal, echoedIndex, unit, unitStatus) ||
           unitStatus != dock::kStatusDone) {
         ReportError(functionNumber, kErrResponse, commands.readUnitReply);
         return kTransferDeviceFailure;
@@ -169,8 +169,8 @@ int WriteArea(DockDevice& device, const WritePlan& plan, TransferProgress& progr
         return kTransferDeviceFailure;
       }
       int ackStatus = 0;
-      std::uint16_t word1 = 0, word2 = 0;
-      if (!device.ReadAck(commands.writeAck, ackStatus, word1, word2)) {
+      std::uint16_t echoedTotal = 0, echoedIndex = 0;
+      if (!device.ReadAck(commands.writeAck, ackStatus, echoedTotal, echoedIndex)) {
         if (plan.reporting != Reporting::kQuiet) ReportError(plan.functionNumber, kErrResponse, commands.writeAck);
         return kTransferDeviceFailure;
       }

@@ -62,11 +62,11 @@ void DeviceResponder::OnDataAreaRead(const dock::Report& request, Outcome& out) 
   const dock::WordsRequest unit = dock::WordsRequest::Decode(request);
   const bool cs = IsCsCode(unit.code);
   std::vector<std::uint8_t>* area = DataArea(cs);
-  dock::DataUnitReply reply{*dock::ResponseCodeFor(unit.code), unit.wordA, unit.wordB, {}, kUnitRefused};
+  dock::DataUnitReply reply{*dock::ResponseCodeFor(unit.code), unit.total, unit.index, {}, kUnitRefused};
   reply.data.fill(0xFF);
   const bool inSequence = dataSession_.exchange == (cs ? DataAreaExchange::CsRead : DataAreaExchange::AfRead);
-  if (area != nullptr && inSequence && unit.wordA == area->size() / dock::kUnitSize && unit.wordB < unit.wordA) {
-    std::copy_n(area->begin() + static_cast<std::ptrdiff_t>(unit.wordB * dock::kUnitSize), dock::kUnitSize,
+  if (area != nullptr && inSequence && unit.total == area->size() / dock::kUnitSize && unit.index < unit.total) {
+    std::copy_n(area->begin() + static_cast<std::ptrdiff_t>(unit.index * dock::kUnitSize), dock::kUnitSize,
                 reply.data.begin());
     reply.status = dock::kStatusDone;
   }
@@ -78,14 +78,14 @@ void DeviceResponder::OnDataAreaWrite(const dock::Report& request, Outcome& out)
   const dock::BlockRequest unit = dock::BlockRequest::Decode(request);
   const bool cs = IsCsCode(unit.code);
   std::vector<std::uint8_t>* area = DataArea(cs);
-  dock::AckReply reply{*dock::ResponseCodeFor(unit.code), unit.wordA, unit.wordB, kUnitRefused};
+  dock::AckReply reply{*dock::ResponseCodeFor(unit.code), unit.total, unit.index, kUnitRefused};
   const bool inSequence = dataSession_.exchange == (cs ? DataAreaExchange::CsWrite : DataAreaExchange::AfWrite);
   const bool fits =
-      area != nullptr && inSequence && unit.wordA == area->size() / dock::kUnitSize && unit.wordB < unit.wordA;
+      area != nullptr && inSequence && unit.total == area->size() / dock::kUnitSize && unit.index < unit.total;
   reply.status = ApplyFault(dataSession_, fits ? dock::kStatusDone : kUnitRefused);
   if (fits && (reply.status == dock::kStatusDone || reply.status == dock::kStatusAccepted)) {
     std::copy(unit.data.begin(), unit.data.end(),
-              area->begin() + static_cast<std::ptrdiff_t>(unit.wordB * dock::kUnitSize));
+              area->begin() + static_cast<std::ptrdiff_t>(unit.index * dock::kUnitSize));
   }
   out.replies.push_back(reply.Encode());
 }

@@ -114,9 +114,10 @@ void DeviceResponder::OnSectorTable(const dock::Report& request, Outcome& out) {
   SectorTableRecord& table = sectorTable_;
   // A chunk after a complete table (or the very first one, or one with another total, as
   // when a host gave up half-way) starts a new table.
-  if (table.chunksExpected == 0 || table.Complete() || request[3] != table.totalEntries) {
+  const std::uint8_t totalEntries = dock::SectorTableChunk::Decode(request, 0).totalEntries;
+  if (table.chunksExpected == 0 || table.Complete() || totalEntries != table.totalEntries) {
     table = {};
-    table.totalEntries = request[3];
+    table.totalEntries = totalEntries;
     table.chunksExpected = table.totalEntries / dock::kSectorEntriesPerChunk + 1;
   }
   const std::size_t index = table.chunksReceived;

@@ -110,32 +110,32 @@ void DeviceResponder::OnFirmwareStart(const dock::Report& request, Outcome& out)
 void DeviceResponder::OnFirmwareBlock(const dock::Report& request, Outcome& out) {
   const dock::BlockRequest q = dock::BlockRequest::Decode(request);
   FirmwareRecord& r = firmware_.record;
-  std::string refused = CheckBlock(firmware_, q.code, q.wordA, q.wordB);
-  if (refused.empty() && firmware_.seen[q.wordB]) refused = "block sent twice";
+  std::string refused = CheckBlock(firmware_, q.code, q.total, q.index);
+  if (refused.empty() && firmware_.seen[q.index]) refused = "block sent twice";
   std::uint8_t status = dock::kStatusDone;
   if (!refused.empty()) {
     r.refused = refused;
     status = kFirmwareRefused;
   } else if (status = FirmwareStatus(status); status == dock::kStatusDone || status == dock::kStatusAccepted) {
     Take(firmware_, q.data);
-    firmware_.seen[q.wordB] = true;
-    if (firmware_.keepData) r.blocks[q.wordB].assign(q.data.begin(), q.data.end());
+    firmware_.seen[q.index] = true;
+    if (firmware_.keepData) r.blocks[q.index].assign(q.data.begin(), q.data.end());
     FirmwareUnitDone();
   }
-  out.replies.push_back(dock::AckReply{*dock::ResponseCodeFor(q.code), q.wordA, q.wordB, status}.Encode());
+  out.replies.push_back(dock::AckReply{*dock::ResponseCodeFor(q.code), q.total, q.index, status}.Encode());
 }
 
 void DeviceResponder::OnFirmwareSubPacket(const dock::Report& request, Outcome& out) {
   const dock::SubPacketRequest q = dock::SubPacketRequest::Decode(request);
   FirmwareSession& s = firmware_;
   FirmwareRecord& r = s.record;
-  std::string refused = CheckBlock(s, q.code, q.wordA, q.wordB);
+  std::string refused = CheckBlock(s, q.code, q.total, q.index);
   if (refused.empty()) {
-    if (q.wordC != s.nextSubPacket) {
+    if (q.subPacket != s.nextSubPacket) {
       refused = "sub-packet out of order";
-    } else if (q.wordC == 0 && s.seen[q.wordB]) {
+    } else if (q.subPacket == 0 && s.seen[q.index]) {
       refused = "block sent twice";
-    } else if (q.wordC != 0 && s.openBlock != q.wordB) {
+    } else if (q.subPacket != 0 && s.openBlock != q.index) {
       refused = "sub-packet of another block";
     }
   }
@@ -144,18 +144,18 @@ void DeviceResponder::OnFirmwareSubPacket(const dock::Report& request, Outcome& 
     r.refused = refused;
     status = kFirmwareRefused;
   } else if (status = FirmwareStatus(status); status == dock::kStatusDone || status == dock::kStatusAccepted) {
-    const std::size_t n = kSubPacketSizes[q.wordC];
+    const std::size_t n = kSubPacketSizes[q.subPacket];
     const std::span<const std::uint8_t> data(q.data.data(), n);
     Take(s, data);
-    if (q.wordC == 0) {
-      s.openBlock = q.wordB;
+    if (q.subPacket == 0) {
+      s.openBlock = q.index;
       s.partial.clear();
       if (s.keepData) s.partial.reserve(kBlock256);
     }
     if (s.keepData) s.partial.insert(s.partial.end(), data.begin(), data.end());
     if (++s.nextSubPacket == kSubPacketSizes.size()) {
-      s.seen[q.wordB] = true;
-      if (s.keepData) r.blocks[q.wordB] = std::move(s.partial);
+      s.seen[q.index] = true;
+      if (s.keepData) r.blocks[q.index] = std::move(s.partial);
       s.partial.clear();
       s.openBlock.reset();
       s.nextSubPacket = 0;
@@ -163,7 +163,7 @@ void DeviceResponder::OnFirmwareSubPacket(const dock::Report& request, Outcome& 
     }
   }
   // Byte 9 accepts the report as such; the status byte says what became of it.
-  out.replies.push_back(dock::SubPacketAckReply{*dock::ResponseCodeFor(q.code), q.wordA, q.wordB, q.wordC,
+  out.replies.push_back(dock::SubPacketAckReply{*dock::ResponseCodeFor(q.code), q.total, q.index, q.subPacket,
                                                 dock::kStatusDone, status}
                             .Encode());
 }
@@ -171,7 +171,7 @@ void DeviceResponder::OnFirmwareSubPacket(const dock::Report& request, Outcome& 
 void DeviceResponder::OnFirmwarePacket(const dock::Report& request, Outcome& out) {
   const dock::DataPacket q = dock::DataPacket::Decode(request);
   FirmwareSession& s = firmware_;
-  if (q.wordB == 0) {
+  if (q.index == 0) {
     // The first packet opens a new image; the sector table must have arrived whole.
     const bool keep = s.keepData;
     auto fault = s.fault;
@@ -179,17 +179,17 @@ void DeviceResponder::OnFirmwarePacket(const dock::Report& request, Outcome& out
     s.keepData = keep;
     s.fault = fault;
     s.record.variant = FirmwareVariant::LensPackets;
-    s.record.total = q.wordA;
+    s.record.total = q.total;
   }
   FirmwareRecord& r = s.record;
   std::string refused;
   if (r.variant != FirmwareVariant::LensPackets) refused = "packet without a first packet";
   else if (!sectorTable_.Complete()) refused = "packet before a complete sector table";
-  else if (q.wordA != r.total) refused = "total changed";
-  else if (q.wordB != r.unitsDone) refused = "packet out of order";
+  else if (q.total != r.total) refused = "total changed";
+  else if (q.index != r.unitsDone) refused = "packet out of order";
   else if (q.data.empty()) refused = "empty packet";
   else if (r.complete) refused = "update already complete";
-  else if (q.data.size() < dock::kPacketDataMax && q.wordB + 1u != r.total) refused = "short packet before the last";
+  else if (q.data.size() < dock::kPacketDataMax && q.index + 1u != r.total) refused = "short packet before the last";
   std::uint8_t status = dock::kStatusDone;
   if (!refused.empty()) {
     r.refused = refused;
@@ -202,7 +202,7 @@ void DeviceResponder::OnFirmwarePacket(const dock::Report& request, Outcome& out
     }
     FirmwareUnitDone();
   }
-  out.replies.push_back(dock::AckReply{cmd::kLensPacketAck, q.wordA, q.wordB, status}.Encode());
+  out.replies.push_back(dock::AckReply{cmd::kLensPacketAck, q.total, q.index, status}.Encode());
 }
 
 // The dock or converter comes back from its restart with the new version when the image

@@ -163,14 +163,14 @@ struct DataUnit {
 std::optional<DataUnit> DataUnitOf(const dock::Report& request) {
   switch (dock::CodeOf(request)) {
     case dock::cmd::kLensBlock: case dock::cmd::kDockBlock: case dock::cmd::kLensPacket:
-      return DataUnit{true, dock::WordsRequest::Decode(request).wordB};
+      return DataUnit{true, dock::WordsRequest::Decode(request).index};
     case dock::cmd::kAfReadUnit: case dock::cmd::kAfWriteUnit: case dock::cmd::kCsReadUnit:
     case dock::cmd::kCsWriteUnit:
-      return DataUnit{false, dock::WordsRequest::Decode(request).wordB};
+      return DataUnit{false, dock::WordsRequest::Decode(request).index};
     case dock::cmd::kLensSubPacket: case dock::cmd::kDockSubPacket: {
       const auto sub = dock::SubPacketRequest::Decode(request);
-      if (sub.wordC != 0) return std::nullopt;
-      return DataUnit{true, sub.wordB};
+      if (sub.subPacket != 0) return std::nullopt;
+      return DataUnit{true, sub.index};
     }
     default: return std::nullopt;
   }

@@ -96,9 +96,9 @@ TEST_F(DockCommandsTest, ReadSubPacketAckJudgesByteNine) {
     EXPECT_EQ(status, c.expected);
   }
   const auto sent = SubPacketRequest::Decode(device_->Written().back());
-  EXPECT_EQ(sent.wordA, 9);
-  EXPECT_EQ(sent.wordB, 2);
-  EXPECT_EQ(sent.wordC, 4);
+  EXPECT_EQ(sent.total, 9);
+  EXPECT_EQ(sent.index, 2);
+  EXPECT_EQ(sent.subPacket, 4);
   EXPECT_EQ(sent.data[2], 3);
   const std::vector<std::uint8_t> tooLong(53);
   EXPECT_FALSE(dock_->SendSubPacket(cmd::kDockSubPacket, 1, 0, 0, tooLong));
@@ -118,8 +118,8 @@ TEST_F(DockCommandsTest, ReadBlockCopiesDataEvenWhenTheStatusFails) {
   EXPECT_EQ(data[0], 0x12);
   EXPECT_EQ(data[31], 0x34);
   const auto sent = WordsRequest::Decode(device_->Written().back());
-  EXPECT_EQ(sent.wordA, 10);
-  EXPECT_EQ(sent.wordB, 4);
+  EXPECT_EQ(sent.total, 10);
+  EXPECT_EQ(sent.index, 4);
 }
 
 TEST_F(DockCommandsTest, StatusRequestTakesOnlyTheFiveStatusBytes) {

@@ -48,8 +48,8 @@ TEST(VirtualDevice, AnswersIdentificationAndStatusAboutWhatIsMounted) {
   EXPECT_EQ(dockVersion.format, 0xAA);
   EXPECT_EQ(dockVersion.capability, 0x06);
   const auto path = dock::PathCodeReply::Decode(*host.Ask(cmd::kPathCode));
-  EXPECT_EQ(path.byte3, 0x01);
-  EXPECT_EQ(path.byte4, 0x23);
+  EXPECT_EQ(path.pathCodeHigh, 0x01);
+  EXPECT_EQ(path.pathCodeLow, 0x23);
 
   device.Unmount();
   EXPECT_EQ(dock::StatusReply::Decode(*host.Ask(cmd::kStatus)).status, 0x00);
@@ -191,7 +191,7 @@ TEST(VirtualDevice, FaultsChangeOrWithholdAnswers) {
     Faults faults;
     std::uint16_t request;
     std::optional<std::uint16_t> replyCode;  // nothing: no reply
-    std::uint8_t byte3;
+    std::uint8_t pathCodeHigh;
   };
   const Case cases[] = {
       {"silent to all", MakeFaults(ReplyFault::Silent), cmd::kStatus, std::nullopt, 0},
@@ -212,7 +212,7 @@ TEST(VirtualDevice, FaultsChangeOrWithholdAnswers) {
     ASSERT_EQ(reply.has_value(), c.replyCode.has_value());
     if (reply) {
       EXPECT_EQ(dock::CodeOf(*reply), *c.replyCode);
-      EXPECT_EQ((*reply)[3], c.byte3);
+      EXPECT_EQ((*reply)[3], c.pathCodeHigh);
     }
     device.SetFaults(Faults{});
     EXPECT_EQ(dock::StatusReply::Decode(*host.Ask(cmd::kStatus)).status, 0xAA) << "back to normal";
