@@ -396,7 +396,7 @@ CsDefaultsOrigin LensSettingsModel::LoadCsDefaults(const std::filesystem::path& 
       complete = false;
       break;
     }
-    _LENS_CS_ADDRESS_DATA fragment;
+    CsDefaultFragment fragment;
     fragment.data.resize(size);
     file.seekg(static_cast<std::streamoff>(position));
     file.read(reinterpret_cast<char*>(fragment.data.data()), static_cast<std::streamsize>(size));
@@ -421,7 +421,7 @@ CsDefaultsOrigin LensSettingsModel::LoadCsDefaults(const std::filesystem::path& 
   // Room for the record's bytes even when the product information counts no pages.
   const std::size_t computedSize = std::max(size, kStandardCsRecordBytes);
   for (std::size_t j = 0; j < list.index.size(); ++j) {
-    _LENS_CS_ADDRESS_DATA fragment;
+    CsDefaultFragment fragment;
     fragment.data.assign(computedSize, 0);
     auto& d = fragment.data;
     for (int i = 0; i < 4; ++i) {
@@ -464,7 +464,7 @@ bool LensSettingsModel::ComposeCsRecord(int blockIndex, std::span<std::uint8_t> 
   const std::size_t region = CsRecordSize();
 
   // The fragment a place receives from the defaults; none leaves the place as it is.
-  auto defaultsFor = [&](std::uint32_t offset) -> const _LENS_CS_ADDRESS_DATA* {
+  auto defaultsFor = [&](std::uint32_t offset) -> const CsDefaultFragment* {
     for (const auto& fragment : csDefaults) {
       if (fragment.blockIndex == blockIndex && fragment.offset >= 0 &&
           static_cast<std::uint32_t>(fragment.offset) == offset) {

@@ -42,7 +42,7 @@ inline constexpr std::size_t kStandardCsRecordBytes = 13;  // bytes 0..12
 inline constexpr std::size_t kMlCsRecordBytes = 8;         // bytes 0..7
 
 // One default fragment of the CS record taken from a firmware file (or computed).
-struct _LENS_CS_ADDRESS_DATA {
+struct CsDefaultFragment {
   std::vector<std::uint8_t> data;
   std::int32_t length = 0;      // bytes in data
   std::int32_t blockIndex = 0;  // cs0List index
@@ -138,7 +138,7 @@ class LensSettingsModel {
   std::uint16_t writeCounter = 0;
   std::uint8_t mfSensitivityByte = 0;
   std::vector<std::uint8_t> csSnapshot;  // whole record region; empty when none was taken
-  std::vector<_LENS_CS_ADDRESS_DATA> csDefaults;
+  std::vector<CsDefaultFragment> csDefaults;
 
   // mode1Group when selectedMode is 1, mode2Group otherwise.
   std::uint32_t& SelectedGroup() { return selectedMode == 1 ? mode1Group : mode2Group; }

@@ -226,7 +226,7 @@ EntryWriter LensEntries(const update::LensHistory& history) {
 EntryWriter DockEntries(const update::DockHistory& history) {
   return [&history](DurableFile& out, const std::string&) {
     std::size_t entries = 0;
-    for (const update::_DOCK_INFO_DATA& record : history.Records()) {
+    for (const update::DockInfoRecord& record : history.Records()) {
       if (!out.Write(AsBytes(PackDockRecord(record))) || !EntryDone(out, ++entries)) return false;
     }
     return true;

@@ -255,7 +255,7 @@ CLensUpdateInfoData UnpackLensRecord(std::span<const std::uint8_t> stored) {
   return record;
 }
 
-DockRecordImage PackDockRecord(const update::_DOCK_INFO_DATA& record) {
+DockRecordImage PackDockRecord(const update::DockInfoRecord& record) {
   DockRecordImage image{};
   const std::span<std::uint8_t> bytes(image);
   WriteU32(bytes, 0, static_cast<std::uint32_t>(kDockRecordSize));
@@ -265,11 +265,11 @@ DockRecordImage PackDockRecord(const update::_DOCK_INFO_DATA& record) {
   return image;
 }
 
-update::_DOCK_INFO_DATA UnpackDockRecord(std::span<const std::uint8_t> stored) {
+update::DockInfoRecord UnpackDockRecord(std::span<const std::uint8_t> stored) {
   DockRecordImage image{};
   std::copy_n(stored.begin(), std::min(stored.size(), image.size()), image.begin());
   const std::span<const std::uint8_t> bytes(image);
-  update::_DOCK_INFO_DATA record;
+  update::DockInfoRecord record;
   record.recordSize = ReadU32(bytes, 0);
   std::string* texts[] = {&record.mountText, &record.mountName, &record.versionText, &record.displayVersion};
   for (std::size_t i = 0; i < 4; ++i) *texts[i] = ReadTextField(Field(bytes, kDockTextOffsets[i]));

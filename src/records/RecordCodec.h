@@ -32,8 +32,8 @@ LensRecordImage PackLensRecord(const update::CLensUpdateInfoData& record);
 update::CLensUpdateInfoData UnpackLensRecord(std::span<const std::uint8_t> image);
 
 // The size field is always written as 2084, so the file stays a sequence of whole records.
-DockRecordImage PackDockRecord(const update::_DOCK_INFO_DATA& record);
-update::_DOCK_INFO_DATA UnpackDockRecord(std::span<const std::uint8_t> image);
+DockRecordImage PackDockRecord(const update::DockInfoRecord& record);
+update::DockInfoRecord UnpackDockRecord(std::span<const std::uint8_t> image);
 
 // Writes `text` (UTF-8) into a zeroed text field, cut at 259 units without splitting a
 // surrogate pair. `field` must hold at least kTextFieldBytes.

@@ -8,14 +8,14 @@ namespace cbx::update {
 
 void DockHistory::UpdateDockHistory(const std::string& versionText, const std::string& mountText,
                                     const std::string& mountName, const std::string& displayVersion) {
-  _DOCK_INFO_DATA record;
+  DockInfoRecord record;
   record.mountText = mountText;
   record.mountName = mountName;
   record.versionText = versionText;
   record.displayVersion = displayVersion;
   std::lock_guard lock(mutex_);
   const auto it = std::find_if(records_.begin(), records_.end(),
-                               [&](const _DOCK_INFO_DATA& r) { return r.mountName == mountName; });
+                               [&](const DockInfoRecord& r) { return r.mountName == mountName; });
   if (it != records_.end()) *it = record;
   else records_.push_back(record);
 }
@@ -25,7 +25,7 @@ bool DockHistory::LookupDockHistory(const std::string& versionText, const std::s
                                     const std::string& dockDeviceVersionDisplay,
                                     std::string& displayVersion, std::string& mountName) const {
   std::lock_guard lock(mutex_);
-  const auto it = std::find_if(records_.begin(), records_.end(), [&](const _DOCK_INFO_DATA& r) {
+  const auto it = std::find_if(records_.begin(), records_.end(), [&](const DockInfoRecord& r) {
     return r.versionText == versionText && r.mountText == mountText;
   });
   if (it == records_.end()) return false;
@@ -36,7 +36,7 @@ bool DockHistory::LookupDockHistory(const std::string& versionText, const std::s
   return true;
 }
 
-void DockHistory::Add(const _DOCK_INFO_DATA& record) {
+void DockHistory::Add(const DockInfoRecord& record) {
   std::lock_guard lock(mutex_);
   records_.push_back(record);
 }
@@ -46,7 +46,7 @@ void DockHistory::Clear() {
   records_.clear();
 }
 
-std::vector<_DOCK_INFO_DATA> DockHistory::Records() const {
+std::vector<DockInfoRecord> DockHistory::Records() const {
   std::lock_guard lock(mutex_);
   return records_;
 }

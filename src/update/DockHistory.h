@@ -12,14 +12,14 @@ namespace cbx::update {
 inline constexpr std::uint32_t kDockInfoRecordSize = 2084;
 
 // One stored dock; the history file holds these in this field order.
-struct _DOCK_INFO_DATA {
+struct DockInfoRecord {
   std::uint32_t recordSize = kDockInfoRecordSize;
   std::string mountText;       // the dock's mount text (dockId) when it was recorded
   std::string mountName;       // "MountName" of its server file
   std::string versionText;     // the dock's raw version text
   std::string displayVersion;  // the version shown to the user
 
-  bool operator==(const _DOCK_INFO_DATA&) const = default;
+  bool operator==(const DockInfoRecord&) const = default;
 };
 
 // Insertion order, at most one record per mount name. Guarded like the lens history.
@@ -37,14 +37,14 @@ class DockHistory {
                          std::string& displayVersion, std::string& mountName) const;
 
   // Appends a stored record as it is (loading the history file).
-  void Add(const _DOCK_INFO_DATA& record);
+  void Add(const DockInfoRecord& record);
   void Clear();
   // A snapshot: another thread may change the list right after.
-  std::vector<_DOCK_INFO_DATA> Records() const;
+  std::vector<DockInfoRecord> Records() const;
 
  private:
   mutable std::mutex mutex_;
-  std::vector<_DOCK_INFO_DATA> records_;
+  std::vector<DockInfoRecord> records_;
 };
 
 }  // namespace cbx::update

@@ -182,7 +182,7 @@ TEST(RecordCodec, StoredValuesAreReadWithTheirRules) {
 }
 
 TEST(RecordCodec, DockRecordIsOneBlock) {
-  const update::_DOCK_INFO_DATA dock{2084, "EO", "Dock EO", "1.0.02.0004", "1.02"};
+  const update::DockInfoRecord dock{2084, "EO", "Dock EO", "1.0.02.0004", "1.02"};
   const DockRecordImage image = PackDockRecord(dock);
   EXPECT_EQ(ReadU32(image, 0), 2084u);
   EXPECT_EQ(ReadTextField(std::span<const std::uint8_t>(image).subspan(1564, kTextFieldBytes)), "1.02");

@@ -12,7 +12,7 @@ TEST(DockHistory, OneRecordPerMountNameInInsertionOrder) {
   history.UpdateDockHistory("1.0.03.0001", "EO2", "Dock EO", "1.03");
   const auto records = history.Records();
   ASSERT_EQ(records.size(), 2u);
-  EXPECT_EQ(records[0], (_DOCK_INFO_DATA{2084, "EO2", "Dock EO", "1.0.03.0001", "1.03"}));
+  EXPECT_EQ(records[0], (DockInfoRecord{2084, "EO2", "Dock EO", "1.0.03.0001", "1.03"}));
   EXPECT_EQ(records[1].mountName, "Dock KV");
   history.Clear();
   EXPECT_TRUE(history.Records().empty());
