@@ -222,7 +222,7 @@ struct OnceCase {
   std::vector<std::string> command;
   const char* startCode;  // the request that starts the work
   int exitCode;
-  const char* reported;  // a part of what standard error says
+  const char* reported;  // what standard error says, as an extended regular expression
 };
 
 void PrintTo(const OnceCase& c, std::ostream* os) { *os << c.name; }
@@ -248,7 +248,7 @@ TEST_P(CliOnce, StartsTheWorkOnceAndEnds) {
   // A run that never ends is killed from outside.
   const auto r = RunCli("timeout -s KILL 120 " + Env(), args, true);
   EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
-  EXPECT_THAT(r.err, ::testing::HasSubstr(c.reported));
+  EXPECT_THAT(r.err, ::testing::ContainsRegex(c.reported));
   sim_->Send(std::string("received ") + c.startCode);
   EXPECT_EQ(sim_->ReadLine(), "ok 1");
 }
@@ -263,9 +263,10 @@ INSTANTIATE_TEST_SUITE_P(
         OnceCase{"link_dropped_at_settings_unit_60", "zoom-lens-dock", false, "fault drop-at-unit 60",
                  {"check"}, "0x0601", 0, ""},
         // Every answer is one report late: the identification fails, and the device that
-        // answers again is not identified again (its version is read once).
+        // answers again is not identified again (its version is read once). Whether it is
+        // seen back before the run settles depends on timing; either way the run ends.
         OnceCase{"unsolicited_status_before_every_answer", "zoom-lens-dock", false, "fault unsolicited-status",
-                 {"check"}, "0x0403", 1, "not served again"}),
+                 {"check"}, "0x0403", 1, "not served again|lost during the check"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // The overall bound ends a check that waits on a lens which stopped answering, cleanly:

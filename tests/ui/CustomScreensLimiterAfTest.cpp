@@ -145,13 +145,13 @@ TEST_F(LimiterAfScreensTest, LimiterHandlesStartFromTheLensAndStoreTheRangeOrder
   EXPECT_EQ(lens::GroupByte(Model().mode1Group, 0), 0xFF);
 
   // Reset asks nothing and takes the whole range.
-  Click(screen->Button(1027));
+  Click(screen->Button(CCstmFocusLimitterDialog::kControlReset));
   EXPECT_TRUE(asked_.empty());
   EXPECT_EQ(slider->FirstPosition(), 0);
   EXPECT_EQ(slider->SecondPosition(), 10);
   EXPECT_EQ(StoredLimiter(), std::make_pair(10, 0));
   // Back shows the mode overview at once, the edit kept for its Write.
-  Click(screen->Button(1026));
+  Click(screen->Button(CCstmFocusLimitterDialog::kControlBack));
   EXPECT_EQ(Current(), lens::kScreenModeDetails);
   EXPECT_TRUE(asked_.empty());
 }
@@ -209,7 +209,7 @@ TEST_F(LimiterAfScreensTest, LensWithoutEncoderPositionsHasBothHandlesAtZero) {
   EXPECT_EQ(slider->SecondPosition(), 0);
   QTest::mouseClick(slider, Qt::LeftButton, {}, slider->PartRect(CFlmtSliderNeo::kIncrement).center());
   EXPECT_EQ(slider->FirstPosition(), 0);
-  Click(screen->Button(1027));
+  Click(screen->Button(CCstmFocusLimitterDialog::kControlReset));
   EXPECT_EQ(StoredLimiter(), std::make_pair(0, 0));
 }
 
@@ -241,7 +241,7 @@ TEST_F(LimiterAfScreensTest, AfCellEditWritesItsZoneIntoTheCurrentSetAndNothingE
   ASSERT_EQ(screen->GridCount(), 4);
   EXPECT_FALSE(screen->Slider()->isEnabled());
   EXPECT_EQ(screen->Spin()->Value(), CSpinBase::kNoValue);
-  EXPECT_FALSE(screen->Button(1012)->isEnabled());
+  EXPECT_FALSE(screen->Button(CCstmAFFocusDialog::kControlWrite)->isEnabled());
   const std::vector<std::uint8_t> before = demo_->Device().AfArea();
 
   // Grid 2 shows row 8 (-3 in every zone); its leftmost cell is the last column zone.
@@ -254,14 +254,14 @@ TEST_F(LimiterAfScreensTest, AfCellEditWritesItsZoneIntoTheCurrentSetAndNothingE
   for (int i = 0; i < 6; ++i) QTest::mouseClick(screen->Spin(), Qt::LeftButton, {}, plus);
   EXPECT_EQ(screen->Slider()->Position(), 3);
   EXPECT_EQ(grid->CellText(0), QStringLiteral("+3"));
-  EXPECT_TRUE(screen->Button(1012)->isEnabled());
+  EXPECT_TRUE(screen->Button(CCstmAFFocusDialog::kControlWrite)->isEnabled());
   // Another grid's cell takes the selection away from grid 2.
   QTest::mouseClick(screen->Grid(0), Qt::LeftButton, {}, CAFAdjustGrid::BodyCell(3).topLeft() + QPoint(10, 4));
   EXPECT_EQ(grid->SelectedCell(), -1);
   Screenshot("af-fine-adjustment");
 
   answers_[CCustomScreen::kKindWriteQuestion] = CCustomScreen::kResultWrite;
-  Click(screen->Button(1012));
+  Click(screen->Button(CCstmAFFocusDialog::kControlWrite));
   ASSERT_THAT(asked_, ::testing::Contains(CCustomScreen::kKindWriteQuestion));
 
   lens::AfTable table = TableIn(before, kTablePlace);
@@ -274,7 +274,7 @@ TEST_F(LimiterAfScreensTest, AfCellEditWritesItsZoneIntoTheCurrentSetAndNothingE
   // The buffers follow the lens; the grid shows what was written.
   EXPECT_EQ(Model().afEditBuffer, table);
   EXPECT_EQ(Model().afSetBuffers[0], table);
-  EXPECT_FALSE(screen->Button(1012)->isEnabled());
+  EXPECT_FALSE(screen->Button(CCstmAFFocusDialog::kControlWrite)->isEnabled());
   EXPECT_EQ(screen->Grid(2)->CellText(0), QStringLiteral("+3"));
 }
 
@@ -288,17 +288,17 @@ TEST_F(LimiterAfScreensTest, NoAdjustmentThenWriteErasesTheCurrentSetsTables) {
   CCstmAFFocusDialog* screen = OpenAf();
   const std::vector<std::uint8_t> before = demo_->Device().AfArea();
   // Declined, nothing changes.
-  Click(screen->Button(1011));
+  Click(screen->Button(CCstmAFFocusDialog::kControlClear));
   EXPECT_THAT(asked_, ::testing::ElementsAre(CCustomScreen::kKindResetQuestion));
   EXPECT_EQ(Model().afEditBuffer, TableIn(before, kTablePlace));
 
   answers_[CCustomScreen::kKindResetQuestion] = kResultYes;
-  Click(screen->Button(1011));
+  Click(screen->Button(CCstmAFFocusDialog::kControlClear));
   EXPECT_EQ(Model().afEditBuffer, lens::LensSettingsModel::FilledTable());
   EXPECT_EQ(screen->Grid(1)->CellText(2), QStringLiteral("0"));
   EXPECT_FALSE(screen->Slider()->isEnabled());
   answers_[CCustomScreen::kKindWriteQuestion] = CCustomScreen::kResultWrite;
-  Click(screen->Button(1012));
+  Click(screen->Button(CCstmAFFocusDialog::kControlWrite));
   EXPECT_EQ(demo_->Device().AfArea(), WithTable(before, lens::LensSettingsModel::FilledTable()));
 }
 
@@ -311,11 +311,11 @@ TEST_F(LimiterAfScreensTest, AfBackAsksAboutUnsavedCellsAndDropsThemWhenLeaving)
   QTest::mouseClick(screen->Spin(), Qt::LeftButton, {}, QPoint(4, 10));
   ASSERT_NE(Model().afEditBuffer, lensTable);
   // Declined (answer 14): the screen and the edit stay.
-  Click(screen->Button(1010));
+  Click(screen->Button(CCstmAFFocusDialog::kControlBack));
   EXPECT_EQ(Current(), lens::kScreenAfFocus);
   EXPECT_NE(Model().afEditBuffer, lensTable);
   answers_[CCustomScreen::kKindDiscardQuestion] = kResultYes;
-  Click(screen->Button(1010));
+  Click(screen->Button(CCstmAFFocusDialog::kControlBack));
   EXPECT_EQ(Current(), lens::kScreenCustomMenu);
   EXPECT_EQ(Model().afEditBuffer, lensTable);
   EXPECT_THAT(asked_, ::testing::ElementsAre(CCustomScreen::kKindDiscardQuestion, CCustomScreen::kKindDiscardQuestion));

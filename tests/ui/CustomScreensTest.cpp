@@ -59,7 +59,7 @@ class CustomScreensTest : public test::WindowTest {
     Click(At<CHomeMainDialog>(0)->SecondButton());
     ASSERT_EQ(Current(), 1);
     Screenshot("customisation-menu");
-    Click(At<CCstmMainDialog>(1)->Button(1008));
+    Click(At<CCstmMainDialog>(1)->Button(CCstmMainDialog::kControlCustomModes));
     ASSERT_EQ(Current(), 3);
     Click(At<CCstmSelModeDialog>(3)->ModeButton(mode));
     ASSERT_EQ(Current(), 4);
@@ -89,8 +89,8 @@ TEST_F(CustomScreensTest, Mode2AfSpeedWrittenFromTheOverviewChangesOnlyItsByte) 
   OpenMode(2);
   auto* details = At<CCstmSelDetailsDialog>(4);
   EXPECT_EQ(details->Line(0), QStringLiteral("Custom Mode C2"));
-  EXPECT_FALSE(details->Button(1020)->isEnabled());
-  Click(details->Button(1016));
+  EXPECT_FALSE(details->Button(CCstmSelDetailsDialog::kControlWrite)->isEnabled());
+  Click(details->Button(CCstmSelDetailsDialog::kControlAfSpeed));
   ASSERT_EQ(Current(), 5);
   auto* speed = At<CCstmAFSpeedDialog>(5);
   EXPECT_EQ(speed->SelectedChoice(), 0);  // the lens holds speed priority
@@ -101,13 +101,13 @@ TEST_F(CustomScreensTest, Mode2AfSpeedWrittenFromTheOverviewChangesOnlyItsByte) 
   EXPECT_THAT(details->Line(1).toStdString(), ::testing::HasSubstr("Smooth"));
 
   const std::vector<std::uint8_t> before = demo_->Device().AfArea();
-  Click(details->Button(1020));
+  Click(details->Button(CCstmSelDetailsDialog::kControlWrite));
   const std::vector<std::uint8_t> after = demo_->Device().AfArea();
   std::vector<std::size_t> expected;
   for (std::size_t place : CsPlaces()) expected.push_back(place + 4);
   EXPECT_EQ(Changed(before, after), expected);
   for (std::size_t at : expected) EXPECT_EQ(after[at], 0xFD);
-  EXPECT_FALSE(details->Button(1020)->isEnabled());
+  EXPECT_FALSE(details->Button(CCstmSelDetailsDialog::kControlWrite)->isEnabled());
   EXPECT_THAT(asked_, ::testing::ElementsAre(12, 2));
 }
 
@@ -120,25 +120,25 @@ TEST_F(CustomScreensTest, CommandLineWritesWhatTheScreensWrite) {
   // Mode 2's AF speed to quality priority, written from the overview.
   OpenMode(2);
   auto* details = At<CCstmSelDetailsDialog>(4);
-  Click(details->Button(1016));
+  Click(details->Button(CCstmSelDetailsDialog::kControlAfSpeed));
   At<CCstmAFSpeedDialog>(5)->Choice(2)->click();
   Back(At<CCstmAFSpeedDialog>(5))->click();
-  Click(details->Button(1020));
+  Click(details->Button(CCstmSelDetailsDialog::kControlWrite));
   // Manual override level 3.
   frame_->HomeView()->ShowScreen(1);
-  Click(At<CCstmMainDialog>(1)->Button(1104));
+  Click(At<CCstmMainDialog>(1)->Button(CCstmMainDialog::kControlManual));
   auto* manual = At<CCstmManualDialog>(8);
   const QPoint minus(9, 10), plus(84, 10);
   for (int i = 0; i < 15 && manual->Spin()->Value() > 3; ++i) QTest::mouseClick(manual->Spin(), Qt::LeftButton, {}, minus);
-  Click(manual->Button(1101));
+  Click(manual->Button(CCstmManualDialog::kControlWrite));
   // Grid 1's leftmost cell to +5.
   frame_->HomeView()->ShowScreen(1);
-  Click(At<CCstmMainDialog>(1)->Button(1007));
+  Click(At<CCstmMainDialog>(1)->Button(CCstmMainDialog::kControlAfFine));
   auto* af = At<CCstmAFFocusDialog>(2);
   QTest::mouseClick(af->Grid(1), Qt::LeftButton, {}, CAFAdjustGrid::HeaderCell(0).center());
   for (int i = 0; i < 40 && af->Spin()->Value() < 5; ++i) QTest::mouseClick(af->Spin(), Qt::LeftButton, {}, plus);
   for (int i = 0; i < 40 && af->Spin()->Value() > 5; ++i) QTest::mouseClick(af->Spin(), Qt::LeftButton, {}, minus);
-  Click(af->Button(1012));
+  Click(af->Button(CCstmAFFocusDialog::kControlWrite));
   const std::vector<std::uint8_t> screens = demo_->Device().AfArea();
 
   cbx::test::DockSim sim(CALIBRIX_DOCK_SIM, "zoom-lens-dock");
@@ -173,10 +173,10 @@ TEST_F(CustomScreensTest, BackFromTheOverviewAsksBeforeDroppingAnEdit) {
   ASSERT_NE(run_->Model().mode2Group, lensGroup);
 
   answers_[25] = kResultNo;  // stay
-  Click(details->Button(1019));
+  Click(details->Button(CCstmSelDetailsDialog::kControlBack));
   EXPECT_EQ(Current(), 4);
   answers_[25] = kResultYes;  // drop the edit
-  Click(details->Button(1019));
+  Click(details->Button(CCstmSelDetailsDialog::kControlBack));
   EXPECT_EQ(Current(), 3);
   EXPECT_EQ(run_->Model().mode2Group, lensGroup);
   EXPECT_THAT(asked_, ::testing::ElementsAre(25, 25));
@@ -187,19 +187,19 @@ TEST_F(CustomScreensTest, ManualOverrideOffWritesTheSwitchByteEverywhere) {
   answers_[12] = 22;
   ConnectLens();
   Click(At<CHomeMainDialog>(0)->SecondButton());
-  Click(At<CCstmMainDialog>(1)->Button(1104));
+  Click(At<CCstmMainDialog>(1)->Button(CCstmMainDialog::kControlManual));
   ASSERT_EQ(Current(), 8);
   auto* manual = At<CCstmManualDialog>(8);
   // The lens holds "on" at level 8.
   EXPECT_TRUE(manual->UseSelected());
   EXPECT_EQ(manual->Spin()->Value(), 8);
-  EXPECT_FALSE(manual->Button(1101)->isEnabled());
+  EXPECT_FALSE(manual->Button(CCstmManualDialog::kControlWrite)->isEnabled());
   Screenshot("manual-override");
-  Click(manual->Button(1100));
+  Click(manual->Button(CCstmManualDialog::kControlNotUse));
   EXPECT_FALSE(manual->Spin()->isEnabled());
-  EXPECT_FALSE(manual->Button(1102)->isEnabled());
+  EXPECT_FALSE(manual->Button(CCstmManualDialog::kControlReset)->isEnabled());
   const std::vector<std::uint8_t> before = demo_->Device().AfArea();
-  Click(manual->Button(1101));
+  Click(manual->Button(CCstmManualDialog::kControlWrite));
   const std::vector<std::uint8_t> after = demo_->Device().AfArea();
   std::vector<std::size_t> expected;
   for (std::size_t place : CsPlaces()) expected.push_back(place + 8);
@@ -211,12 +211,12 @@ TEST_F(CustomScreensTest, ManualOverrideOffWritesTheSwitchByteEverywhere) {
 TEST_F(CustomScreensTest, LeavingAnEditedScreenByCloseOrHistoryAsksFirst) {
   ConnectLens();
   Click(At<CHomeMainDialog>(0)->SecondButton());
-  Click(At<CCstmMainDialog>(1)->Button(1106));
+  Click(At<CCstmMainDialog>(1)->Button(CCstmMainDialog::kControlAfFunction));
   ASSERT_EQ(Current(), 11);
   auto* function = At<CCstmAFFunctionSetDialog>(11);
   Screenshot("af-function-button");
-  Click(function->Button(function->AfOnSelected() ? 1114 : 1113));
-  ASSERT_TRUE(function->Button(1110)->isEnabled());
+  Click(function->Button(function->AfOnSelected() ? CCstmAFFunctionSetDialog::kControlAfl : CCstmAFFunctionSetDialog::kControlAfOn));
+  ASSERT_TRUE(function->Button(CCstmAFFunctionSetDialog::kControlWrite)->isEnabled());
 
   answers_[25] = kResultNo;
   EXPECT_FALSE(frame_->close());
@@ -237,18 +237,18 @@ TEST_F(CustomScreensTest, MenuOffersWhatTheLensAllows) {
   st.currentDevice.CustomSW = 0;
   frame_->HomeView()->ShowScreen(1);
   auto* menu = At<CCstmMainDialog>(1);
-  EXPECT_FALSE(menu->Button(1010)->isEnabled());
-  EXPECT_FALSE(menu->Button(1007)->isEnabled());
-  EXPECT_FALSE(menu->Button(1008)->isEnabled());
-  EXPECT_TRUE(menu->Button(1104)->isEnabled());
-  EXPECT_FALSE(menu->Button(1050)->isVisible());
+  EXPECT_FALSE(menu->Button(CCstmMainDialog::kControlReset)->isEnabled());
+  EXPECT_FALSE(menu->Button(CCstmMainDialog::kControlAfFine)->isEnabled());
+  EXPECT_FALSE(menu->Button(CCstmMainDialog::kControlCustomModes)->isEnabled());
+  EXPECT_TRUE(menu->Button(CCstmMainDialog::kControlManual)->isEnabled());
+  EXPECT_FALSE(menu->Button(CCstmMainDialog::kControlEmc)->isVisible());
   // A disabled entry does nothing even when pressed.
-  menu->Button(1008)->setEnabled(true);
-  menu->Button(1008)->click();
+  menu->Button(CCstmMainDialog::kControlCustomModes)->setEnabled(true);
+  menu->Button(CCstmMainDialog::kControlCustomModes)->click();
   EXPECT_EQ(Current(), 1);
   // Without a lens nothing happens either.
   st.currentDevice = update::CLensUpdateInfoData{};
-  menu->Button(1104)->click();
+  menu->Button(CCstmMainDialog::kControlManual)->click();
   EXPECT_EQ(Current(), 1);
 }
 
@@ -276,7 +276,7 @@ TEST_F(CustomScreensTest, EmcTestStartsAgainUntilItEndsCleanly) {
   ASSERT_TRUE(WaitUntil([&] { return shown == 2; }));
   EXPECT_EQ(Current(), 1);
   // The menu's own button, shown only in EMC mode.
-  auto* emc = At<CCstmMainDialog>(1)->Button(1050);
+  auto* emc = At<CCstmMainDialog>(1)->Button(CCstmMainDialog::kControlEmc);
   ASSERT_TRUE(emc->isVisible());
   Click(emc);
   EXPECT_EQ(shown, 3);
@@ -302,8 +302,8 @@ TEST_F(MlMountScreensTest, MfSensitivityWriteCountsTheWrite) {
   ASSERT_EQ(Current(), 12);
   Screenshot("mf-sensitivity-menu");
   auto* menu = At<CCstmMSSensDialog>(12);
-  EXPECT_TRUE(menu->Button(1133)->isEnabled());
-  Click(menu->Button(1121));
+  EXPECT_TRUE(menu->Button(CCstmMSSensDialog::kControlCustomModes)->isEnabled());
+  Click(menu->Button(CCstmMSSensDialog::kControlMfSensitivity));
   ASSERT_EQ(Current(), 13);
   auto* sensitivity = At<CCstmSelMFSensDialog>(13);
   EXPECT_EQ(sensitivity->SelectedChoice(), 1);  // normal

@@ -275,13 +275,13 @@ void OpenAfAndEdit(WindowFaultSweep& t) {
 void OpenManualAndEdit(WindowFaultSweep& t) {
   t.OpenMenuEntry(1104);
   auto* manual = t.At<CCstmManualDialog>(lens::kScreenManual);
-  if (!manual->UseSelected()) WindowFaultSweep::Click(manual->Button(1099));
+  if (!manual->UseSelected()) WindowFaultSweep::Click(manual->Button(CCstmManualDialog::kControlUse));
   WindowFaultSweep::Nudge(manual->Spin());
 }
 void OpenAfFunctionAndEdit(WindowFaultSweep& t) {
   t.OpenMenuEntry(1106);
   auto* function = t.At<CCstmAFFunctionSetDialog>(lens::kScreenAfFunction);
-  WindowFaultSweep::Click(function->Button(function->AfOnSelected() ? 1114 : 1113));
+  WindowFaultSweep::Click(function->Button(function->AfOnSelected() ? CCstmAFFunctionSetDialog::kControlAfl : CCstmAFFunctionSetDialog::kControlAfOn));
 }
 void OpenMenu(WindowFaultSweep& t) { WindowFaultSweep::Click(t.At<CHomeMainDialog>(0)->SecondButton()); }
 
@@ -303,7 +303,7 @@ void StartEmc(WindowFaultSweep& t) {
     });
     watch->start(2);
   };
-  WindowFaultSweep::Click(t.At<CCstmMainDialog>(lens::kScreenCustomMenu)->Button(1050));
+  WindowFaultSweep::Click(t.At<CCstmMainDialog>(lens::kScreenCustomMenu)->Button(CCstmMainDialog::kControlEmc));
 }
 
 // Firmware updates from a home screen; after each run the lens or flash is taken off and
@@ -371,18 +371,18 @@ void DeviceAsShipped(WindowFaultSweep& t) {
 const Operation kOperations[] = {
     {.name = "AF fine adjustment write",
      .prepare = OpenAfAndEdit,
-     .start = [](WindowFaultSweep& t) { WindowFaultSweep::Click(t.At<CCstmAFFocusDialog>(lens::kScreenAfFocus)->Button(1012)); }},
+     .start = [](WindowFaultSweep& t) { WindowFaultSweep::Click(t.At<CCstmAFFocusDialog>(lens::kScreenAfFocus)->Button(CCstmAFFocusDialog::kControlWrite)); }},
     {.name = "manual override write",
      .prepare = OpenManualAndEdit,
-     .start = [](WindowFaultSweep& t) { WindowFaultSweep::Click(t.At<CCstmManualDialog>(lens::kScreenManual)->Button(1101)); }},
+     .start = [](WindowFaultSweep& t) { WindowFaultSweep::Click(t.At<CCstmManualDialog>(lens::kScreenManual)->Button(CCstmManualDialog::kControlWrite)); }},
     {.name = "AF function button write",
      .prepare = OpenAfFunctionAndEdit,
      .start = [](WindowFaultSweep& t) {
-       WindowFaultSweep::Click(t.At<CCstmAFFunctionSetDialog>(lens::kScreenAfFunction)->Button(1110));
+       WindowFaultSweep::Click(t.At<CCstmAFFunctionSetDialog>(lens::kScreenAfFunction)->Button(CCstmAFFunctionSetDialog::kControlWrite));
      }},
     {.name = "reset of every setting",
      .prepare = OpenMenu,
-     .start = [](WindowFaultSweep& t) { WindowFaultSweep::Click(t.At<CCstmMainDialog>(lens::kScreenCustomMenu)->Button(1010)); }},
+     .start = [](WindowFaultSweep& t) { WindowFaultSweep::Click(t.At<CCstmMainDialog>(lens::kScreenCustomMenu)->Button(CCstmMainDialog::kControlReset)); }},
     {.name = "EMC test", .prepare = OpenMenu, .start = StartEmc},
     {.name = "lens firmware update", .prepare = NothingToPrepare, .start = UpdateLens, .recover = MountAsShipped},
     {.name = "update check of a lens through the mount converter",

@@ -49,9 +49,9 @@ void CCstmAFFocusDialog::LayOut() {
 
 CBasicButton* CCstmAFFocusDialog::Button(int control) const {
   switch (control) {
-    case 1012: return write_;
-    case 1011: return clear_;
-    case 1010: return back_;
+    case kControlWrite: return write_;
+    case kControlClear: return clear_;
+    case kControlBack: return back_;
     default: return nullptr;
   }
 }

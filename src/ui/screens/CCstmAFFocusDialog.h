@@ -27,6 +27,12 @@ class CCstmAFFocusDialog : public CCustomScreen {
   CAFAdjustGrid* Grid(int index) const { return grids_[static_cast<std::size_t>(index)]; }
   CTrackBarBase* Slider() const { return slider_; }
   CSpinBase* Spin() const { return spin_; }
+  // The screen's buttons, as Button() finds them.
+  enum Control : int {
+    kControlBack = 1010,
+    kControlClear = 1011,
+    kControlWrite = 1012,
+  };
   CBasicButton* Button(int control) const;
 
  private:

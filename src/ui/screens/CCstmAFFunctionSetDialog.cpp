@@ -39,10 +39,10 @@ void CCstmAFFunctionSetDialog::LayOut() {
 
 CBasicButton* CCstmAFFunctionSetDialog::Button(int control) const {
   switch (control) {
-    case 1113: return afOnButton_;
-    case 1114: return aflButton_;
-    case 1110: return write_;
-    case 1111: return reset_;
+    case kControlAfOn: return afOnButton_;
+    case kControlAfl: return aflButton_;
+    case kControlWrite: return write_;
+    case kControlReset: return reset_;
     default: return nullptr;
   }
 }

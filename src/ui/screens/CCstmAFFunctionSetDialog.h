@@ -13,6 +13,13 @@ class CCstmAFFunctionSetDialog : public CCustomScreen {
   void Refresh() override;
   bool HasUnsavedChanges() const override;
   void DropEdits() override;
+  // The screen's buttons, as Button() finds them.
+  enum Control : int {
+    kControlWrite = 1110,
+    kControlReset = 1111,
+    kControlAfOn = 1113,
+    kControlAfl = 1114,
+  };
   CBasicButton* Button(int control) const;
   bool AfOnSelected() const { return afOn_; }
 

@@ -56,8 +56,8 @@ std::vector<CFlmtSliderInfo> CCstmFocusLimitterDialog::LimiterTicks(std::span<co
 
 CBasicButton* CCstmFocusLimitterDialog::Button(int control) const {
   switch (control) {
-    case 1027: return reset_;
-    case 1026: return back_;
+    case kControlReset: return reset_;
+    case kControlBack: return back_;
     default: return nullptr;
   }
 }

@@ -26,13 +26,18 @@ class CCstmFocusLimitterDialog : public CCustomScreen {
   static std::vector<CFlmtSliderInfo> LimiterTicks(std::span<const double> positions);
 
   CFlmtSliderNeo* Slider() const { return slider_; }
+  // The screen's buttons, as Button() finds them.
+  enum Control : int {
+    kControlBack = 1026,
+    kControlReset = 1027,
+  };
   CBasicButton* Button(int control) const;
   QString MessageText() const;
 
  private:
   // UM_TRACK_CHANGED from the slider.
   void OnSliderChanged(const FlmtTrackChange& change);
-  // Button 1027: the whole range (ml mount: the product default), no question asked.
+  // Reset: the whole range (ml mount: the product default), no question asked.
   void Reset();
 
   CStaticBase* message_ = nullptr;

@@ -26,10 +26,10 @@ void CCstmMSSensDialog::LayOut() {
 
 CBasicButton* CCstmMSSensDialog::Button(int control) const {
   switch (control) {
-    case 1121: return mfSensitivity_;
-    case 1133: return customModes_;
-    case 1118: return reset_;
-    case 1120: return back_;
+    case kControlMfSensitivity: return mfSensitivity_;
+    case kControlCustomModes: return customModes_;
+    case kControlReset: return reset_;
+    case kControlBack: return back_;
     default: return nullptr;
   }
 }

@@ -42,13 +42,13 @@ void CCstmMainDialog::LayOut() {
 
 CBasicButton* CCstmMainDialog::Button(int control) const {
   switch (control) {
-    case 1007: return afFine_;
-    case 1008: return customModes_;
-    case 1104: return manual_;
-    case 1106: return afFunction_;
-    case 1010: return reset_;
-    case 1050: return emc_;
-    case 1009: return back_;
+    case kControlAfFine: return afFine_;
+    case kControlCustomModes: return customModes_;
+    case kControlManual: return manual_;
+    case kControlAfFunction: return afFunction_;
+    case kControlReset: return reset_;
+    case kControlEmc: return emc_;
+    case kControlBack: return back_;
     default: return nullptr;
   }
 }

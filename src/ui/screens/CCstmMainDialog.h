@@ -13,10 +13,20 @@ class CCstmMainDialog : public CCustomScreen {
   void LayOut() override;
   void Refresh() override;
 
+  // The screen's buttons, as Button() finds them.
+  enum Control : int {
+    kControlAfFine = 1007,
+    kControlCustomModes = 1008,
+    kControlBack = 1009,
+    kControlReset = 1010,
+    kControlEmc = 1050,
+    kControlManual = 1104,
+    kControlAfFunction = 1106,
+  };
   CBasicButton* Button(int control) const;
 
  private:
-  // Button 1010: every table and both modes back to their defaults, written at once.
+  // Reset: every table and both modes back to their defaults, written at once.
   void ResetAll();
 
   CBasicButton* afFine_ = nullptr;

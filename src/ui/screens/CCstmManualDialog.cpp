@@ -64,10 +64,10 @@ void CCstmManualDialog::LayOut() {
 
 CBasicButton* CCstmManualDialog::Button(int control) const {
   switch (control) {
-    case 1099: return use_;
-    case 1100: return notUse_;
-    case 1101: return write_;
-    case 1102: return reset_;
+    case kControlUse: return use_;
+    case kControlNotUse: return notUse_;
+    case kControlWrite: return write_;
+    case kControlReset: return reset_;
     default: return nullptr;
   }
 }

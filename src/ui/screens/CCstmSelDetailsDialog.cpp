@@ -39,11 +39,11 @@ void CCstmSelDetailsDialog::LayOut() {
 
 CBasicButton* CCstmSelDetailsDialog::Button(int control) const {
   switch (control) {
-    case 1016: return afSpeed_;
-    case 1017: return limiter_;
-    case 1021: return os_;
-    case 1020: return write_;
-    case 1019: return back_;
+    case kControlAfSpeed: return afSpeed_;
+    case kControlLimiter: return limiter_;
+    case kControlOs: return os_;
+    case kControlWrite: return write_;
+    case kControlBack: return back_;
     default: return nullptr;
   }
 }
