@@ -28,11 +28,7 @@ class CCstmAFFocusDialog : public CCustomScreen {
   CTrackBarBase* Slider() const { return slider_; }
   CSpinBase* Spin() const { return spin_; }
   // The screen's buttons, as Button() finds them.
-  enum Control : int {
-    kControlBack = 1010,
-    kControlClear = 1011,
-    kControlWrite = 1012,
-  };
+  enum Control : int { kControlBack = 1010, kControlClear = 1011, kControlWrite = 1012 };
   CBasicButton* Button(int control) const;
 
  private:

@@ -14,12 +14,7 @@ class CCstmAFFunctionSetDialog : public CCustomScreen {
   bool HasUnsavedChanges() const override;
   void DropEdits() override;
   // The screen's buttons, as Button() finds them.
-  enum Control : int {
-    kControlWrite = 1110,
-    kControlReset = 1111,
-    kControlAfOn = 1113,
-    kControlAfl = 1114,
-  };
+  enum Control : int { kControlWrite = 1110, kControlReset = 1111, kControlAfOn = 1113, kControlAfl = 1114 };
   CBasicButton* Button(int control) const;
   bool AfOnSelected() const { return afOn_; }
 

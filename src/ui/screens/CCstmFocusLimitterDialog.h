@@ -27,10 +27,7 @@ class CCstmFocusLimitterDialog : public CCustomScreen {
 
   CFlmtSliderNeo* Slider() const { return slider_; }
   // The screen's buttons, as Button() finds them.
-  enum Control : int {
-    kControlBack = 1026,
-    kControlReset = 1027,
-  };
+  enum Control : int { kControlBack = 1026, kControlReset = 1027 };
   CBasicButton* Button(int control) const;
   QString MessageText() const;
 

@@ -13,12 +13,8 @@ class CCstmMSSensDialog : public CCustomScreen {
   void LayOut() override;
   void Refresh() override;
   // The screen's buttons, as Button() finds them.
-  enum Control : int {
-    kControlReset = 1118,
-    kControlBack = 1120,
-    kControlMfSensitivity = 1121,
-    kControlCustomModes = 1133,
-  };
+  enum Control : int { kControlReset = 1118, kControlBack = 1120, kControlMfSensitivity = 1121,
+    kControlCustomModes = 1133 };
   CBasicButton* Button(int control) const;
 
  private:

@@ -14,15 +14,8 @@ class CCstmMainDialog : public CCustomScreen {
   void Refresh() override;
 
   // The screen's buttons, as Button() finds them.
-  enum Control : int {
-    kControlAfFine = 1007,
-    kControlCustomModes = 1008,
-    kControlBack = 1009,
-    kControlReset = 1010,
-    kControlEmc = 1050,
-    kControlManual = 1104,
-    kControlAfFunction = 1106,
-  };
+  enum Control : int { kControlAfFine = 1007, kControlCustomModes = 1008, kControlBack = 1009,
+    kControlReset = 1010, kControlEmc = 1050, kControlManual = 1104, kControlAfFunction = 1106 };
   CBasicButton* Button(int control) const;
 
  private:

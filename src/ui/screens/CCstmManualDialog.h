@@ -19,12 +19,7 @@ class CCstmManualDialog : public CCustomScreen {
   void DropEdits() override;
 
   // The screen's buttons, as Button() finds them.
-  enum Control : int {
-    kControlUse = 1099,
-    kControlNotUse = 1100,
-    kControlWrite = 1101,
-    kControlReset = 1102,
-  };
+  enum Control : int { kControlUse = 1099, kControlNotUse = 1100, kControlWrite = 1101, kControlReset = 1102 };
   CBasicButton* Button(int control) const;
   CSpinBase* Spin() const { return spin_; }
   CMFTrackBar* Slider() const { return slider_; }

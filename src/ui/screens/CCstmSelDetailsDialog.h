@@ -18,13 +18,8 @@ class CCstmSelDetailsDialog : public CCustomScreen {
   void DropEdits() override;
 
   // The screen's buttons, as Button() finds them.
-  enum Control : int {
-    kControlAfSpeed = 1016,
-    kControlLimiter = 1017,
-    kControlBack = 1019,
-    kControlWrite = 1020,
-    kControlOs = 1021,
-  };
+  enum Control : int { kControlAfSpeed = 1016, kControlLimiter = 1017, kControlBack = 1019,
+    kControlWrite = 1020, kControlOs = 1021 };
   CBasicButton* Button(int control) const;
   QString Line(int index) const;  // 0 title, 1 AF speed, 2 focus limiter, 3 OS
 
