@@ -99,33 +99,38 @@ void SessionController::RunDockSequence(bool automatic, bool flash) {
     // The user asked for this check; a device that went meanwhile is told.
     if (!automatic) s_.ui.AskMessage(kMessageUsbDeviceFailed);
   } else {
-    if (forced) result = update::kCheckNewer;
-    switch (result) {
-      case update::kCheckNewer:
-        if (AskQuietly(kMessageQuestion, Text(kTextOfferDockUpdate)) == kResultYes) InstallDockUpdate();
-        break;
-      case update::kCheckNewest:
-      case update::kCheckNotPermitted:
-        if (result == update::kCheckNotPermitted && !flash) break;
-        if (!automatic) AskQuietly(kMessageNewest, DockVersionLine());
-        break;
-      case update::kCheckFailed: ReportError(kFnDockSequence, kErrCannotCheckDockUpdate); break;
-      case update::kCheckNoInformation: AskQuietly(kMessageInformation, Text(kTextNoInformation)); break;
-      case update::kCheckProgramTooOld:
-        if (!flash) break;
-        st.openMessageDialog = kMessageProgramTooOld;
-        SetSequenceActive(false);
-        if (s_.ui.AskMessage(kMessageProgramTooOld, Text(kTextProgramTooOld)) == kResultYes) {
-          s_.ui.OpenProgramWebPage();
-        }
-        SetSequenceActive(true);
-        st.openMessageDialog = 0;
-        break;
-      default: break;
-    }
+    FollowDockCheckResult(forced ? update::kCheckNewer : result, automatic, flash);
   }
   FinalProbe();
   EndDockSequence();
+}
+
+// What the server said about the USB device's own firmware, told or offered.
+void SessionController::FollowDockCheckResult(int result, bool automatic, bool flash) {
+  AppState& st = s_.state;
+  switch (result) {
+    case update::kCheckNewer:
+      if (AskQuietly(kMessageQuestion, Text(kTextOfferDockUpdate)) == kResultYes) InstallDockUpdate();
+      break;
+    case update::kCheckNewest:
+    case update::kCheckNotPermitted:
+      if (result == update::kCheckNotPermitted && !flash) break;
+      if (!automatic) AskQuietly(kMessageNewest, DockVersionLine());
+      break;
+    case update::kCheckFailed: ReportError(kFnDockSequence, kErrCannotCheckDockUpdate); break;
+    case update::kCheckNoInformation: AskQuietly(kMessageInformation, Text(kTextNoInformation)); break;
+    case update::kCheckProgramTooOld:
+      if (!flash) break;
+      st.openMessageDialog = kMessageProgramTooOld;
+      SetSequenceActive(false);
+      if (s_.ui.AskMessage(kMessageProgramTooOld, Text(kTextProgramTooOld)) == kResultYes) {
+        s_.ui.OpenProgramWebPage();
+      }
+      SetSequenceActive(true);
+      st.openMessageDialog = 0;
+      break;
+    default: break;
+  }
 }
 
 // The user accepted the newer firmware: a device that no longer answers is told here, a

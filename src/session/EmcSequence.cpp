@@ -31,35 +31,8 @@ bool SessionController::EmcTest() {
   EmcControl control;
   int result = lens::kTransferSuccess;
   switch (s_.dock.deviceKind()) {
-    case dock::DeviceKind::MountConverter: {
-      // The worker has its own copies: the session's records stay the user-interface
-      // thread's, and the restart after each transfer is the test's, not an update's.
-      update::DockUpdateInfo dockInfo = st.dock;
-      std::atomic<bool> restartPending{false};
-      const firmware::ReconnectTiming timing = s_.updater.reconnect;
-      result = s_.ui.RunEmcTest(control, [&] {
-        return lens::EmcLoop::Firmware(
-            [&](lens::TransferProgress& progress) {
-              return firmware::DockFWUpdateThread(lens::kTransferConverterFirmware, s_.dock, dockInfo,
-                                                  restartPending, progress, timing);
-            },
-            control);
-      });
-      st.dock.dockRawVersion = dockInfo.dockRawVersion;
-      break;
-    }
-    case dock::DeviceKind::Flash: {
-      update::CLensUpdateInfoData record = st.currentDevice;
-      result = s_.ui.RunEmcTest(control, [&] {
-        return lens::EmcLoop::Firmware(
-            [&](lens::TransferProgress& progress) {
-              return firmware::LensFWUpdateThread(lens::kTransferLensFirmware, s_.dock, record, progress);
-            },
-            control);
-      });
-      st.currentDevice.rawVersion = record.rawVersion;
-      break;
-    }
+    case dock::DeviceKind::MountConverter: result = RunEmcConverterFirmware(control); break;
+    case dock::DeviceKind::Flash: result = RunEmcFlashFirmware(control); break;
     default:
       result = s_.ui.RunEmcTest(control, [&] { return lens::EmcLoop::AfData(s_.dock, s_.model, control); });
       break;
@@ -75,6 +48,39 @@ bool SessionController::EmcTest() {
     s_.ui.AskMessage(kMessageInformation, Text(kTextCannotCommunicate));
   }
   return cancelled;
+}
+
+// The converter's firmware, written again and again. The worker has its own copies: the
+// session's records stay the user-interface thread's, and the restart after each transfer
+// is the test's, not an update's.
+int SessionController::RunEmcConverterFirmware(EmcControl& control) {
+  update::DockUpdateInfo dockInfo = s_.state.dock;
+  std::atomic<bool> restartPending{false};
+  const firmware::ReconnectTiming timing = s_.updater.reconnect;
+  const int result = s_.ui.RunEmcTest(control, [&] {
+    return lens::EmcLoop::Firmware(
+        [&](lens::TransferProgress& progress) {
+          return firmware::DockFWUpdateThread(lens::kTransferConverterFirmware, s_.dock, dockInfo, restartPending,
+                                              progress, timing);
+        },
+        control);
+  });
+  s_.state.dock.dockRawVersion = dockInfo.dockRawVersion;
+  return result;
+}
+
+// The flash unit's firmware, written again and again, from a copy of its record.
+int SessionController::RunEmcFlashFirmware(EmcControl& control) {
+  update::CLensUpdateInfoData record = s_.state.currentDevice;
+  const int result = s_.ui.RunEmcTest(control, [&] {
+    return lens::EmcLoop::Firmware(
+        [&](lens::TransferProgress& progress) {
+          return firmware::LensFWUpdateThread(lens::kTransferLensFirmware, s_.dock, record, progress);
+        },
+        control);
+  });
+  s_.state.currentDevice.rawVersion = record.rawVersion;
+  return result;
 }
 
 }  // namespace cbx::session

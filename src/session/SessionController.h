@@ -157,6 +157,7 @@ class SessionController {
   bool ShowFailureMessage(LensVariant variant, const LensOutcome& outcome);
   void StartConverterSequence(bool automatic);
   void RunDockSequence(bool automatic, bool flash);
+  void FollowDockCheckResult(int result, bool automatic, bool flash);
   void InstallDockUpdate();
   // Every dock sequence starts holding the device with the poll thread stopped and ends
   // with both flags clear.
@@ -193,6 +194,9 @@ class SessionController {
   void LoseLensRun(LensRun& r);
   bool StillThere(LensRun& r);
   bool StillAnswering(LensRun& r);
+  // The EMC test's firmware loops; each returns the worker's result.
+  int RunEmcConverterFirmware(EmcControl& control);
+  int RunEmcFlashFirmware(EmcControl& control);
   // Stores currentDevice in the lens history and lets the front end mark it.
   void MarkConnectedDevice();
   // The shown record becomes the current device, with its title and history row.
