@@ -28,19 +28,19 @@ constexpr MessageKindInfo Question(int kind, int text, int cancelLabel = 3005) {
 constexpr MessageKindInfo Wait(int kind, int text) { return Info(kind, text, kButtonNone, 12, 12, 0, 0); }
 
 constexpr MessageKindInfo UpdateOffer(int kind, int text) {
-  MessageKindInfo info = Info(kind, text, kOkCancel | kButton1045, 13, 14, 3004, 3012);
-  info.result1045 = 21;  // opens the document instead of ending the dialog
-  info.label1045Id = 3009;
+  MessageKindInfo info = Info(kind, text, kOkCancel | kButtonDetailsOrContinue, 13, 14, 3004, 3012);
+  info.resultDetailsOrContinue = 21;  // opens the document instead of ending the dialog
+  info.labelDetailsOrContinueId = 3009;
   return info;
 }
 
 constexpr MessageKindInfo Precautions(int kind, int secondText) {
-  MessageKindInfo info = Info(kind, 3104, kButton1045 | kButton1046, 12, 14, 0, 0);
+  MessageKindInfo info = Info(kind, 3104, kButtonDetailsOrContinue | kButtonGoBack, 12, 14, 0, 0);
   info.secondTextId = secondText;
-  info.result1045 = 22;
-  info.result1046 = 23;
-  info.label1045Id = 3010;
-  info.label1046Id = 3011;
+  info.resultDetailsOrContinue = 22;
+  info.resultGoBack = 23;
+  info.labelDetailsOrContinueId = 3010;
+  info.labelGoBackId = 3011;
   return info;
 }
 

@@ -8,8 +8,8 @@ enum MessageButton : unsigned {
   kButtonNone = 0,
   kButtonOk = 1,
   kButtonCancel = 2,
-  kButton1045 = 4,
-  kButton1046 = 8,
+  kButtonDetailsOrContinue = 4,
+  kButtonGoBack = 8,
 };
 
 struct MessageKindInfo {
@@ -17,8 +17,8 @@ struct MessageKindInfo {
   int fixedTextId = 0;   // 0: the caller's text is shown
   int secondTextId = 0;  // the tall second text of the precaution kinds; 3113 for version lines
   unsigned buttons = kButtonNone;
-  int okResult = 12, cancelResult = 12, result1045 = 12, result1046 = 12;
-  int okLabelId = 0, cancelLabelId = 0, label1045Id = 0, label1046Id = 0;
+  int okResult = 12, cancelResult = 12, resultDetailsOrContinue = 12, resultGoBack = 12;
+  int okLabelId = 0, cancelLabelId = 0, labelDetailsOrContinueId = 0, labelGoBackId = 0;
 };
 
 // Message kinds the sequences pick. Kinds without a fixed text show the caller's text.

@@ -103,11 +103,11 @@ int TerminalUi::AskMessage(int kind, const std::string& text) {
   std::vector<Choice> choices;
   if ((info.buttons & kButtonOk) != 0) choices.push_back({Label(info.okLabelId, "OK"), info.okResult});
   if ((info.buttons & kButtonCancel) != 0) choices.push_back({Label(info.cancelLabelId, "Cancel"), info.cancelResult});
-  // 1045 of the update offers opens a document without closing: not an answer here.
-  if ((info.buttons & kButton1045) != 0 && info.result1045 != 21) {
-    choices.push_back({Label(info.label1045Id, "Continue"), info.result1045});
+  // "View Update Details" of the update offers opens a document without closing: not an answer here.
+  if ((info.buttons & kButtonDetailsOrContinue) != 0 && info.resultDetailsOrContinue != 21) {
+    choices.push_back({Label(info.labelDetailsOrContinueId, "Continue"), info.resultDetailsOrContinue});
   }
-  if ((info.buttons & kButton1046) != 0) choices.push_back({Label(info.label1046Id, "Back"), info.result1046});
+  if ((info.buttons & kButtonGoBack) != 0) choices.push_back({Label(info.labelGoBackId, "Back"), info.resultGoBack});
 
   const int answer = Answer(kind, message);
   if (events_ != nullptr) {
@@ -129,7 +129,7 @@ int TerminalUi::Answer(int kind, const std::string& message) {
   // The answer that goes ahead (13, or 22 for the precautions) and the one that declines.
   int goAhead = 0;
   if ((info.buttons & kButtonOk) != 0 && IsGoAhead(info.okResult)) goAhead = info.okResult;
-  if ((info.buttons & kButton1045) != 0 && IsGoAhead(info.result1045)) goAhead = info.result1045;
+  if ((info.buttons & kButtonDetailsOrContinue) != 0 && IsGoAhead(info.resultDetailsOrContinue)) goAhead = info.resultDetailsOrContinue;
   const int decline = info.cancelResult;
   const bool retry = goAhead == 0 && (info.buttons & kButtonCancel) != 0 && info.okResult != info.cancelResult;
   if (goAhead == 0 && !retry) return (info.buttons & kButtonOk) != 0 ? info.okResult : kResultOfClose;
@@ -142,12 +142,12 @@ int TerminalUi::Answer(int kind, const std::string& message) {
   // Only a real terminal gets a prompt; the question itself goes with it.
   std::lock_guard lock(mutex_);
   if (events_ != nullptr) std::cerr << message << "\n";
-  const bool withBack = (info.buttons & kButton1046) != 0;
+  const bool withBack = (info.buttons & kButtonGoBack) != 0;
   std::cerr << (withBack ? "[y]es / [b]ack / [N]o: " : "[y/N] ") << std::flush;
   std::string reply;
   std::getline(std::cin, reply);
   if (reply == "y" || reply == "Y" || reply == "yes") return goAhead;
-  if (withBack && (reply == "b" || reply == "B" || reply == "back")) return info.result1046;
+  if (withBack && (reply == "b" || reply == "B" || reply == "back")) return info.resultGoBack;
   return decline;
 }
 

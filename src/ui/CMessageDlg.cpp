@@ -14,7 +14,7 @@ namespace {
 constexpr int kWidth = 417, kSmallHeight = 167, kTallHeight = 325;
 constexpr int kButtonWidth = 145, kButtonHeight = 28;
 constexpr unsigned kEllipsis = 98341;  // centred single line, end ellipsis
-constexpr int kButtonOkId = 1, kButtonCancelId = 2, kButton1045Id = 1045, kButton1046Id = 1046;
+constexpr int kButtonOkId = 1, kButtonCancelId = 2, kControlDetailsOrContinue = 1045, kControlGoBack = 1046;
 
 enum class Buttons { kNone, kOkCentered, kCancelCentered, kOkCancel, kOffer, kPrecautions };
 
@@ -128,13 +128,13 @@ CMessageDlg::CMessageDlg(const TextTable& texts, int kind, const QString& text, 
       AddButton(kButtonCancelId, info.cancelLabelId, QRect(221, 126, kButtonWidth, kButtonHeight));
       break;
     case Buttons::kOffer:
-      AddButton(kButton1045Id, 3009, QRect(52, 90, 315, kButtonHeight));
+      AddButton(kControlDetailsOrContinue, 3009, QRect(52, 90, 315, kButtonHeight));
       AddButton(kButtonOkId, 3004, QRect(52, 128, kButtonWidth, kButtonHeight));
       AddButton(kButtonCancelId, 3012, QRect(221, 128, kButtonWidth, kButtonHeight));
       break;
     case Buttons::kPrecautions:
-      AddButton(kButton1045Id, 3010, QRect(36, 276, 165, kButtonHeight));
-      AddButton(kButton1046Id, 3011, QRect(218, 276, 165, kButtonHeight));
+      AddButton(kControlDetailsOrContinue, 3010, QRect(36, 276, 165, kButtonHeight));
+      AddButton(kControlGoBack, 3011, QRect(218, 276, 165, kButtonHeight));
       break;
   }
 }
@@ -146,7 +146,7 @@ void CMessageDlg::AddButton(int id, int labelId, const QRect& place) {
   buttons_.emplace_back(id, button);
   connect(button, &CBasicButton::clicked, this, [this, id] {
     // The document button of an update offer opens the release note and stays open.
-    if (id == kButton1045Id && In(kind_, {11, 201, 301})) {
+    if (id == kControlDetailsOrContinue && In(kind_, {11, 201, 301})) {
       if (openDocument_) openDocument_();
       return;
     }
@@ -159,8 +159,8 @@ int CMessageDlg::ResultOf(int button) const {
   switch (button) {
     case kButtonOkId: return info.okResult;
     case kButtonCancelId: return info.cancelResult;
-    case kButton1045Id: return info.result1045;
-    case kButton1046Id: return info.result1046;
+    case kControlDetailsOrContinue: return info.resultDetailsOrContinue;
+    case kControlGoBack: return info.resultGoBack;
     default: return kResultOfClose;
   }
 }

@@ -10,7 +10,7 @@ namespace {
 TEST(MessageKinds, ResultCodesOfEveryButton) {
   struct Group {
     std::vector<int> kinds;
-    int ok, cancel, b1045, b1046;
+    int ok, cancel, detailsOrContinue, goBack;
   };
   const Group groups[] = {
       {{0, 2, 10, 14, 17, 18, 19, 20, 22, 26, 50, 51, 203, 205, 206, 209, 303, 305, 306, 307, 310, 313, 1, 15},
@@ -26,8 +26,8 @@ TEST(MessageKinds, ResultCodesOfEveryButton) {
       EXPECT_EQ(info.kind, kind);
       EXPECT_EQ(info.okResult, g.ok) << kind;
       EXPECT_EQ(info.cancelResult, g.cancel) << kind;
-      EXPECT_EQ(info.result1045, g.b1045) << kind;
-      EXPECT_EQ(info.result1046, g.b1046) << kind;
+      EXPECT_EQ(info.resultDetailsOrContinue, g.detailsOrContinue) << kind;
+      EXPECT_EQ(info.resultGoBack, g.goBack) << kind;
     }
   }
   for (int kind : {4, 13, 100, 101, 102, 103, 207, 308, 309}) EXPECT_EQ(MessageKind(kind).buttons, kButtonNone) << kind;
