@@ -71,13 +71,13 @@ class ReplayBackend : public HidBackend {
 // Every decoder on one report; the results only have to exist.
 void DecodeAll(const Report& r, std::size_t entries) {
   volatile std::size_t sink = 0;
-  sink = sink + CodeRequest::Decode(r).code + WordsRequest::Decode(r).wordB + BlockRequest::Decode(r).data[31];
+  sink = sink + CodeRequest::Decode(r).code + WordsRequest::Decode(r).index + BlockRequest::Decode(r).data[31];
   sink = sink + SubPacketRequest::Decode(r).data.size() + SectorTableChunk::Decode(r, entries).entries.size();
   sink = sink + DataPacket::Decode(r).data.size() + StatusReply::Decode(r).status + AckReply::Decode(r).status;
   sink = sink + SubPacketAckReply::Decode(r).accept + DataUnitReply::Decode(r).status;
   sink = sink + ProductCodeReply::Decode(r).mountCode + SerialNumberReply::Decode(r).text[0];
   sink = sink + FirmwareVersionReply::Decode(r).format + DeviceVersionReply::Decode(r).capability;
-  sink = sink + PathCodeReply::Decode(r).byte4 + DescribeReport(r, 65).size();
+  sink = sink + PathCodeReply::Decode(r).pathCodeLow + DescribeReport(r, 65).size();
   sink = sink + ResponseCodeFor(CodeOf(r)).value_or(0) + (IsValidStatusByte(r[3]) ? 1 : 0);
 }
 
