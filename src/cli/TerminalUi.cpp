@@ -22,12 +22,14 @@ struct Choice {
 
 constexpr int kBarWidth = 40;
 
-bool IsGoAhead(int result) { return result == kResultYes || result == 22; }
+bool IsGoAhead(int result) { return result == kResultYes || result == kResultContinue; }
 
 // Questions about this program (a newer one exists or is needed), not about a device: --yes
 // is for firmware, so they are only ever answered at a prompt.
 bool IsProgramQuestion(int kind) {
-  return kind == 27 || kind == 28 || kind == 29 || kind == 208 || kind == 311 || kind == 312;
+  return kind == kMessageNewerProgram || kind == kMessageLensNeedsNewerProgram ||
+         kind == kMessageCustomiseNeedsLensUpdate || kind == kMessageConverterNeedsNewerProgram ||
+         kind == kMessageFlashNeedsNewerProgram || kind == kMessageProgramTooOld;
 }
 
 }  // namespace
@@ -104,7 +106,7 @@ int TerminalUi::AskMessage(int kind, const std::string& text) {
   if ((info.buttons & kButtonOk) != 0) choices.push_back({Label(info.okLabelId, "OK"), info.okResult});
   if ((info.buttons & kButtonCancel) != 0) choices.push_back({Label(info.cancelLabelId, "Cancel"), info.cancelResult});
   // "View Update Details" of the update offers opens a document without closing: not an answer here.
-  if ((info.buttons & kButtonDetailsOrContinue) != 0 && info.resultDetailsOrContinue != 21) {
+  if ((info.buttons & kButtonDetailsOrContinue) != 0 && info.resultDetailsOrContinue != kResultOpenDocument) {
     choices.push_back({Label(info.labelDetailsOrContinueId, "Continue"), info.resultDetailsOrContinue});
   }
   if ((info.buttons & kButtonGoBack) != 0) choices.push_back({Label(info.labelGoBackId, "Back"), info.resultGoBack});
@@ -132,7 +134,7 @@ int TerminalUi::Answer(int kind, const std::string& message) {
   if ((info.buttons & kButtonDetailsOrContinue) != 0 && IsGoAhead(info.resultDetailsOrContinue)) goAhead = info.resultDetailsOrContinue;
   const int decline = info.cancelResult;
   const bool retry = goAhead == 0 && (info.buttons & kButtonCancel) != 0 && info.okResult != info.cancelResult;
-  if (goAhead == 0 && !retry) return (info.buttons & kButtonOk) != 0 ? info.okResult : kResultOfClose;
+  if (goAhead == 0 && !retry) return (info.buttons & kButtonOk) != 0 ? info.okResult : kResultClosed;
   // A "try again" prompt is never answered blindly, so that an unattended run cannot loop.
   if (retry) goAhead = info.okResult;
   if (answerNo_ || (retry && assumeYes_)) return decline;

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "app/TextResources.h"
-#include "update/SessionUi.h"
+#include "app/SessionUi.h"
 
 namespace cbx::cli {
 

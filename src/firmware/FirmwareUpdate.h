@@ -7,7 +7,7 @@
 #include "firmware/FirmwareTransfer.h"
 #include "lens/TransferHost.h"
 #include "update/AppState.h"
-#include "update/SessionUi.h"
+#include "app/SessionUi.h"
 
 namespace cbx::firmware {
 

@@ -11,8 +11,9 @@
 
 namespace cbx::lens {
 
-// Screen ids of the customisation screens.
+// Screen ids: the start screen, the three device home screens and the customisation screens.
 enum CustomScreen : int {
+  kScreenStart = -1,
   kScreenLensHome = 0,
   kScreenCustomMenu = 1,
   kScreenAfFocus = 2,
@@ -22,6 +23,8 @@ enum CustomScreen : int {
   kScreenFocusLimiter = 6,
   kScreenOs = 7,
   kScreenManual = 8,
+  kScreenMountHome = 9,
+  kScreenFlashHome = 10,
   kScreenAfFunction = 11,
   kScreenMfSensitivityMenu = 12,
   kScreenMfSensitivity = 13,

@@ -9,7 +9,7 @@
 #include "dock/DockDevice.h"
 #include "lens/LensSettingsModel.h"
 #include "lens/TransferHost.h"
-#include "update/EmcControl.h"
+#include "app/EmcControl.h"
 
 namespace cbx::lens {
 

@@ -8,7 +8,7 @@
 #include <functional>
 #include <mutex>
 
-#include "update/SessionUi.h"
+#include "app/SessionUi.h"
 
 namespace cbx::lens {
 

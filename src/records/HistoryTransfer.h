@@ -7,15 +7,9 @@
 #include "dock/DockDevice.h"
 #include "records/HistoryFiles.h"
 #include "update/AppState.h"
-#include "update/SessionUi.h"
+#include "app/SessionUi.h"
 
 namespace cbx::records {
-
-// Message kinds of the two commands.
-inline constexpr int kMessageConfirmImport = 314;
-inline constexpr int kMessageImportUnreadable = 315;
-inline constexpr int kMessageImportIncomplete = 316;
-inline constexpr int kMessageExportFailed = 317;
 
 struct TransferContext {
   AppState& state;

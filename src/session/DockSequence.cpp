@@ -5,15 +5,13 @@
 #include "app/Log.h"
 #include "app/MessageKinds.h"
 #include "dock/IdentificationRules.h"
+#include "lens/CustomisationRules.h"
 #include "session/SessionController.h"
 
 namespace cbx::session {
 
 namespace {
 
-constexpr int kWaitDockCheck = 102;
-constexpr int kWaitConverterCheck = 207;
-constexpr int kConverterHomeScreen = 9;
 
 // Version text, mount text, mount code and format byte into the dock fields.
 void StoreDockReading(AppState& st, const DockReading& r, bool converter) {
@@ -67,7 +65,7 @@ void SessionController::StartLensDockFWUpdateSequence(bool automatic) {
 void SessionController::RunDockSequence(bool automatic, bool flash) {
   AppState& st = s_.state;
   BeginDockSequence();
-  if (!flash) st.currentDevice.deviceCategory = st.currentDevice.productCodeText.rfind('C', 0) == 0 ? 3 : 0;
+  if (!flash) st.currentDevice.deviceCategory = update::LensCategoryOf(st.currentDevice.productCodeText);
 
   DockReading reading;
   if (!ReadDock(s_.dock, false, reading)) {
@@ -92,7 +90,7 @@ void SessionController::RunDockSequence(bool automatic, bool flash) {
     skipped = !forced;
   }
   int result = -1;
-  if (!skipped) result = RunCheck(flash ? update::kCheckFlashDock : update::kCheckDock, kWaitDockCheck);
+  if (!skipped) result = RunCheck(flash ? update::kCheckFlashDock : update::kCheckDock, kMessageCheckingDock);
 
   if (!s_.dock.RequestStatusExclusive()) {
     ReportError(kFnDockSequence, kErrCannotCheckDockUpdate);
@@ -163,7 +161,7 @@ void SessionController::OnDockRestarted() {
   }
 
   const bool flash = s_.dock.deviceKind() == dock::DeviceKind::Flash;
-  int result = RunCheck(flash ? update::kCheckFlashDock : update::kCheckDock, kWaitDockCheck);
+  int result = RunCheck(flash ? update::kCheckFlashDock : update::kCheckDock, kMessageCheckingDock);
   if (!s_.dock.RequestStatusExclusive()) result = update::kCheckFailed;
   if (result == update::kCheckNewer) {
     firmware::ReportDockUpdateNotTaken(s_.updater);
@@ -180,7 +178,7 @@ void SessionController::OnDockRestarted() {
 void SessionController::StartConverterSequence(bool automatic) {
   AppState& st = s_.state;
   BeginDockSequence();
-  st.currentDevice.deviceCategory = 1;
+  st.currentDevice.deviceCategory = update::kCategoryConverter;
 
   DockReading reading;
   if (!ReadDock(s_.dock, true, reading)) {
@@ -227,14 +225,14 @@ void SessionController::OnConverterRestarted() {
     st.dock.dockDisplayVer = dock::DeviceVersionDisplay(st.dock.dockRawVersion, st.dock.dockFormatMarker);
   }
 
-  int result = RunCheck(update::kCheckAdapter, kWaitConverterCheck);
+  int result = RunCheck(update::kCheckAdapter, kMessageConverterChecking);
   if (!s_.dock.RequestStatusExclusive()) result = update::kCheckFailed;
   if (result == update::kCheckNoInformation) {
     AskPublished(kMessageInformation, Text(kTextConverterNoInformation));
   } else if (result != update::kCheckFailed) {
     AskPublished(kMessageInformation, Text(kTextConverterUpdated));
   }
-  ShowCurrentDevice(kConverterHomeScreen);
+  ShowCurrentDevice(lens::kScreenMountHome);
   if (!s_.dock.IsPolling()) s_.dock.StartPolling();
 }
 

@@ -9,6 +9,7 @@
 #include "app/Log.h"
 #include "app/MessageKinds.h"
 #include "dock/IdentificationRules.h"
+#include "lens/CustomisationRules.h"
 #include "session/SessionController.h"
 #include "update/VersionCompare.h"
 
@@ -16,8 +17,9 @@ namespace cbx::session {
 
 namespace {
 
-constexpr int kResultGoAhead = 22;
-constexpr int kResultGoBack = 23;
+// The lens variant reads its category from the product code: "C…" is a cine lens.
+constexpr int kCategoryFromProductCode = -1;
+
 // The sequence's own results beside the check's.
 constexpr int kDeclined = -1;
 constexpr int kFlashBusy = 8;
@@ -25,7 +27,7 @@ constexpr int kFlashBusy = 8;
 // What differs between the four variants.
 struct Variant {
   bool converterReads;       // product code through the converter, version with its mount code
-  int category;              // -1: 3 when the product code text begins with "C", else 0
+  int category;              // a device category, or kCategoryFromProductCode
   bool versionUnreadableTest;
   int homeScreen;
   int waitKind, checkKind;
@@ -33,7 +35,7 @@ struct Variant {
   int offerKind, precautionKind;
   int noInformationText;
   int checkFailureKind;
-  int dockTooOldKind;        // 0: R 3 goes to the tail
+  int dockTooOldKind;        // kNoMessage: R 3 goes to the tail
   int programTooOldKind, programTooOldSecondKind;
   int newestKind;
   bool transferMethodWhateverResult;
@@ -42,28 +44,42 @@ struct Variant {
 };
 
 constexpr Variant kLensVariant{
-    .converterReads = false, .category = -1, .versionUnreadableTest = true, .homeScreen = 0, .waitKind = 101,
-    .checkKind = 0, .unreadableQuestion = 21, .offerKind = 11, .precautionKind = 12, .noInformationText = 3138,
-    .checkFailureKind = 18, .dockTooOldKind = 20, .programTooOldKind = 28, .programTooOldSecondKind = 29,
-    .newestKind = 50, .transferMethodWhateverResult = false, .doneText = 3106, .blockedKind = 22};
+    .converterReads = false, .category = kCategoryFromProductCode, .versionUnreadableTest = true,
+    .homeScreen = lens::kScreenLensHome, .waitKind = kMessageCheckingLens, .checkKind = update::kCheckLens,
+    .unreadableQuestion = kMessageLensIncomplete, .offerKind = kMessageOfferLensUpdate,
+    .precautionKind = kMessageLensPrecautions, .noInformationText = kTextLensNoInformation,
+    .checkFailureKind = kMessageLensNoUpdateInformation, .dockTooOldKind = kMessageDockTooOld,
+    .programTooOldKind = kMessageLensNeedsNewerProgram, .programTooOldSecondKind = kMessageCustomiseNeedsLensUpdate,
+    .newestKind = kMessageLensUpToDate, .transferMethodWhateverResult = false, .doneText = kTextLensUpdated,
+    .blockedKind = kMessageLensUpdateFailed};
 constexpr Variant kFlashVariant{
-    .converterReads = false, .category = 2, .versionUnreadableTest = false, .homeScreen = 10, .waitKind = 308,
-    .checkKind = 5, .unreadableQuestion = 302, .offerKind = 301, .precautionKind = 304,
-    .noInformationText = 3312, .checkFailureKind = 305, .dockTooOldKind = 313, .programTooOldKind = 311,
-    .programTooOldSecondKind = 0, .newestKind = 307, .transferMethodWhateverResult = false, .doneText = 3302,
-    .blockedKind = 303};
+    .converterReads = false, .category = update::kCategoryFlash, .versionUnreadableTest = false,
+    .homeScreen = lens::kScreenFlashHome, .waitKind = kMessageFlashChecking, .checkKind = update::kCheckFlash,
+    .unreadableQuestion = kMessageFlashIncomplete, .offerKind = kMessageFlashOffer,
+    .precautionKind = kMessageFlashPrecautions, .noInformationText = kTextFlashNoInformation,
+    .checkFailureKind = kMessageFlashNoUpdateInformation, .dockTooOldKind = kMessageFlashUsbFirmwareFirst,
+    .programTooOldKind = kMessageFlashNeedsNewerProgram, .programTooOldSecondKind = kNoMessage,
+    .newestKind = kMessageFlashUpToDate, .transferMethodWhateverResult = false, .doneText = kTextFlashUpdated,
+    .blockedKind = kMessageFlashUpdateFailed};
 constexpr Variant kConverterLensVariant{
-    .converterReads = true, .category = 1, .versionUnreadableTest = true, .homeScreen = 9, .waitKind = 207,
-    .checkKind = 7, .unreadableQuestion = 202, .offerKind = 201, .precautionKind = 12,
-    .noInformationText = 3211, .checkFailureKind = 205, .dockTooOldKind = 20, .programTooOldKind = 28,
-    .programTooOldSecondKind = 29, .newestKind = 206, .transferMethodWhateverResult = false, .doneText = 3202,
-    .blockedKind = 203};
+    .converterReads = true, .category = update::kCategoryConverter, .versionUnreadableTest = true,
+    .homeScreen = lens::kScreenMountHome, .waitKind = kMessageConverterChecking,
+    .checkKind = update::kCheckConverterLens, .unreadableQuestion = kMessageConverterIncomplete,
+    .offerKind = kMessageConverterOffer, .precautionKind = kMessageLensPrecautions,
+    .noInformationText = kTextConverterNoInformation, .checkFailureKind = kMessageConverterNoUpdateInformation,
+    .dockTooOldKind = kMessageDockTooOld, .programTooOldKind = kMessageLensNeedsNewerProgram,
+    .programTooOldSecondKind = kMessageCustomiseNeedsLensUpdate, .newestKind = kMessageConverterUpToDate,
+    .transferMethodWhateverResult = false, .doneText = kTextConverterUpdated,
+    .blockedKind = kMessageConverterFailed};
 constexpr Variant kConverterVariant{
-    .converterReads = true, .category = 1, .versionUnreadableTest = false, .homeScreen = 9, .waitKind = 207,
-    .checkKind = 3, .unreadableQuestion = 202, .offerKind = 201, .precautionKind = 204,
-    .noInformationText = 3211, .checkFailureKind = 205, .dockTooOldKind = 0, .programTooOldKind = 208,
-    .programTooOldSecondKind = 0, .newestKind = 206, .transferMethodWhateverResult = true, .doneText = 3202,
-    .blockedKind = 203};
+    .converterReads = true, .category = update::kCategoryConverter, .versionUnreadableTest = false,
+    .homeScreen = lens::kScreenMountHome, .waitKind = kMessageConverterChecking, .checkKind = update::kCheckAdapter,
+    .unreadableQuestion = kMessageConverterIncomplete, .offerKind = kMessageConverterOffer,
+    .precautionKind = kMessageConverterPrecautions, .noInformationText = kTextConverterNoInformation,
+    .checkFailureKind = kMessageConverterNoUpdateInformation, .dockTooOldKind = kNoMessage,
+    .programTooOldKind = kMessageConverterNeedsNewerProgram, .programTooOldSecondKind = kNoMessage,
+    .newestKind = kMessageConverterUpToDate, .transferMethodWhateverResult = true, .doneText = kTextConverterUpdated,
+    .blockedKind = kMessageConverterFailed};
 
 const Variant& VariantOf(LensVariant v) {
   switch (v) {
@@ -187,8 +203,9 @@ bool SessionController::IdentifyAttached(LensRun& r) {
   device.formatMarker = reading.formatByte;
   device.rawVersion = reading.versionText;
   device.mountCode = reading.mountCode;
-  device.deviceCategory = r.v.category >= 0 ? r.v.category : reading.productCode.rfind('C', 0) == 0 ? 3 : 0;
-  const bool cine = r.v.category < 0 && device.deviceCategory == 3;
+  device.deviceCategory =
+      r.v.category != kCategoryFromProductCode ? r.v.category : update::LensCategoryOf(reading.productCode);
+  const bool cine = r.v.category == kCategoryFromProductCode && device.deviceCategory == update::kCategoryCineLens;
   if (cine) r.out.customAllowed = false;
   if (!r.converter && s_.dock.lastStatus() == dock::kStatusWorking) {
     r.wasCC = true;
@@ -272,7 +289,7 @@ SessionController::LensNext SessionController::FollowCheckResult(LensRun& r) {
       if (!r.automatic) AskWithPolling(r.v.newestKind, update::GetDisplayVersion(r.device));
       return LensNext::kCommonEnd;
     case update::kCheckDockTooOld:
-      if (r.v.dockTooOldKind == 0) return LensNext::kTail;
+      if (r.v.dockTooOldKind == kNoMessage) return LensNext::kTail;
       AskWithPolling(r.v.dockTooOldKind);
       r.out.customAllowed = false;
       return LensNext::kCommonEnd;
@@ -322,7 +339,7 @@ bool SessionController::UpdateAccepted(LensRun& r, bool& accepted) {
     const int precaution = AskWithPolling(r.v.precautionKind);
     if (!StillThere(r)) return false;
     if (precaution == kResultGoBack) continue;
-    accepted = precaution == kResultGoAhead;
+    accepted = precaution == kResultContinue;
     return true;
   }
 }
@@ -436,7 +453,7 @@ SessionController::LensNext SessionController::CheckFailed(LensRun& r) {
 SessionController::LensNext SessionController::ProgramTooOld(LensRun& r) {
   bool yes = AskWithPolling(r.v.programTooOldKind) == kResultYes;
   if (!StillThere(r)) return LensNext::kStop;
-  if (r.device.MustFwUp && !yes && r.v.programTooOldSecondKind != 0) {
+  if (r.device.MustFwUp && !yes && r.v.programTooOldSecondKind != kNoMessage) {
     yes = AskWithPolling(r.v.programTooOldSecondKind) == kResultYes;
     if (!StillThere(r)) return LensNext::kStop;
   }
@@ -505,7 +522,7 @@ bool SessionController::ShowFailureMessage(LensVariant variant, const LensOutcom
   }
   if (!o.showBlockedMessage) return false;
   if (o.blockedBySettings) {
-    AskWaitPublished(kMessageInformation, Text(kTextBlockedBySettings));
+    AskWaitPublished(kMessageInformation, Text(kTextSettingsNotWritten));
   } else {
     AskWaitPublished(VariantOf(variant).blockedKind);
   }

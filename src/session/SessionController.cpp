@@ -5,17 +5,21 @@
 
 #include "app/MessageKinds.h"
 #include "dock/PollingPause.h"
+#include "lens/CustomisationRules.h"
 
 namespace cbx::session {
 
 namespace {
 
 // Kinds whose loss-of-device end is a Cancel; every other message is acknowledged.
-constexpr std::array kCancelOnLoss{1,   3,   11,  12,  15,  16,  21,  24,  25,  100, 101,
-                                   102, 201, 202, 204, 207, 301, 302, 304, 308, 309};
+constexpr std::array kCancelOnLoss{
+    kMessageTextWithOkCancel, kMessageQuestion, kMessageOfferLensUpdate, kMessageLensPrecautions,
+    kMessageRetryDownload, kMessageDeleteFromHistory, kMessageLensIncomplete, kMessageResetToDefaults,
+    kMessageDiscardChanges, kMessageCheckingForUpdates, kMessageCheckingLens, kMessageCheckingDock,
+    kMessageConverterOffer, kMessageConverterIncomplete, kMessageConverterPrecautions, kMessageConverterChecking,
+    kMessageFlashOffer, kMessageFlashIncomplete, kMessageFlashPrecautions, kMessageFlashChecking,
+    kMessageFlashPreparing};
 
-// Waiting message and check kind of the flash unit's settle check.
-constexpr int kWaitFlashSettle = 309;
 
 std::uint32_t HomeMessageOf(dock::DeviceKind kind) {
   switch (kind) {
@@ -81,7 +85,7 @@ void SessionController::OnDockOpened(bool opened) {
   s_.state.converterAttached = false;
   if (s_.state.exportImportRunning || !opened) return;
   const dock::DeviceKind kind = s_.dock.deviceKind();
-  s_.ui.ShowScreen(-1);
+  s_.ui.ShowScreen(lens::kScreenStart);
   s_.ui.HomeMessage(HomeMessageOf(kind), false, false);
   SetDockConnected(true);
   if (s_.state.restartPending) {
@@ -116,7 +120,7 @@ void SessionController::ClearShownDevice(std::uint32_t homeMessage) {
   s_.ui.RefreshHistoryList();
   s_.ui.SetDeviceTitle({}, true);
   s_.state.shownDevice.Clear();
-  s_.ui.ShowScreen(-1);
+  s_.ui.ShowScreen(lens::kScreenStart);
   if (homeMessage != 0) s_.ui.HomeMessage(homeMessage, false, false);
 }
 
@@ -142,15 +146,15 @@ void SessionController::OnDockStatus(int previous, int current) {
         return;
       case StatusMeaning::kLost: DeviceLost(); return;
       case StatusMeaning::kMounted:
-        s_.ui.ShowScreen(-1);
+        s_.ui.ShowScreen(lens::kScreenStart);
         s_.ui.HomeMessage(UM_FLASH_HOME, false, false);
         EndOpenDialogs();
         aboutUsbDevice_ = false;
-        RunCheck(update::kCheckNothing, kWaitFlashSettle);
+        RunCheck(update::kCheckNothing, kMessageFlashPreparing);
         RunLensSequence(LensVariant::kFlash);
         return;
       case StatusMeaning::kAccepted:
-        AskPublished(kMessageFlashAccepted);
+        AskPublished(kMessageFlashNotRecognised);
         return;
       default: return;
     }
@@ -173,14 +177,15 @@ void SessionController::OnDockStatus(int previous, int current) {
       return;
     case StatusMeaning::kLost: DeviceLost(); return;
     case StatusMeaning::kMounted:
-      s_.ui.ShowScreen(current == dock::kStatusDone && s_.state.converterAttached ? 9 : -1);
+      s_.ui.ShowScreen(current == dock::kStatusDone && s_.state.converterAttached ? lens::kScreenMountHome
+                                                                               : lens::kScreenStart);
       s_.ui.HomeMessage(UM_LENS_HOME, false, false);
       EndOpenDialogs();
       if (s_.state.converterAttached) s_.ui.HomeMessage(UM_MOUNT_HOME, false, false);
       RunLensSequence(decision.variant);
       return;
     case StatusMeaning::kAccepted:
-      AskPublished(kMessageLensDockAccepted);
+      AskPublished(kMessageLensNotRecognised);
       return;
     default: return;
   }
@@ -238,7 +243,7 @@ void SessionController::ResetToHome() {
     s_.ui.SetDeviceTitle({}, true);
     s_.state.shownDevice.Clear();
   }
-  s_.ui.ShowScreen(-1);
+  s_.ui.ShowScreen(lens::kScreenStart);
   s_.ui.HomeMessage(HomeMessageOf(s_.dock.deviceKind()), false, false);
   s_.state.currentDevice.Clear();
   s_.ui.MarkConnectedDevice(-1, false);
@@ -249,7 +254,7 @@ void SessionController::ForgetDevice() {
   if (index >= 0) s_.state.lensHistory.RemoveAt(index);
   s_.ui.RefreshHistoryList();
   s_.ui.SetDeviceTitle({}, true);
-  s_.ui.ShowScreen(-1);
+  s_.ui.ShowScreen(lens::kScreenStart);
   DropSettingsImages();
   s_.state.shownDevice.Clear();
   s_.state.currentDevice.Clear();

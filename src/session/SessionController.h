@@ -19,7 +19,7 @@
 #include "lens/SettingsWorkers.h"
 #include "session/Identification.h"
 #include "update/AppState.h"
-#include "update/SessionUi.h"
+#include "app/SessionUi.h"
 #include "update/UpdateCheck.h"
 
 namespace cbx::session {

@@ -15,7 +15,7 @@
 #include "records/RunLifecycle.h"
 #include "session/SessionController.h"
 #include "update/AppState.h"
-#include "update/SessionUi.h"
+#include "app/SessionUi.h"
 #include "update/UpdateCheck.h"
 
 namespace cbx::session {

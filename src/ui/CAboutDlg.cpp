@@ -12,17 +12,17 @@
 namespace cbx::ui {
 
 CAboutDlg::CAboutDlg(const TextTable& texts, QWidget* parent)
-    : CDialogBase(Text(texts, 2300), QSize(640, 290), parent), texts_(texts) {
-  version_ = LoadTextItem(texts, 2001);
+    : CDialogBase(Text(texts, kTextAboutTitle), QSize(640, 290), parent), texts_(texts) {
+  version_ = LoadTextItem(texts, kTextAboutVersion);
   version_.color = Qt::white;
   version_.text = QStringLiteral("Version %1").arg(QString::fromStdString(GetProgramVersion(true)));
-  const TextItem licenceLabel = LoadTextItem(texts, 2301);
+  const TextItem licenceLabel = LoadTextItem(texts, kTextAboutLicence);
   const int measured = QFontMetrics(licenceLabel.font).horizontalAdvance(licenceLabel.text);
   const int width = measured >= 166 ? measured : 165;
-  auto* licence = new CBasicButton(0, licenceLabel, 37, this);
+  auto* licence = new CBasicButton(kStyleSmall, licenceLabel, kButtonLabelFormat, this);
   licence->setGeometry(458 - width, 258, width, 28);
   connect(licence, &CBasicButton::clicked, this, [this] { CLicenseDlg(texts_, this).exec(); });
-  auto* ok = new CBasicButton(1, LoadTextItem(texts, 3002), 37, this);
+  auto* ok = new CBasicButton(kStyleNormal, LoadTextItem(texts, kTextButtonOk), kButtonLabelFormat, this);
   ok->setGeometry(473, 258, 145, 28);
   connect(ok, &CBasicButton::clicked, this, &QDialog::accept);
 }

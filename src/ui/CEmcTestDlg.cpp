@@ -15,14 +15,14 @@ constexpr int kButtonWidth = 145, kButtonHeight = 28;
 }  // namespace
 
 CEmcTestDlg::CEmcTestDlg(const TextTable& texts, EmcControl& control, QWidget* parent)
-    : WorkerDialog(Text(texts, 10), parent), control_(control) {
+    : WorkerDialog(Text(texts, kTextProgramName), parent), control_(control) {
   title_.text = QStringLiteral("EMC test");
   status_ = new CStaticBase(QRect(7, 68, 400, 24), this);
   status_->SetFormat(kFormatCenter | kFormatVCenter | kFormatSingleLine);
   status_->SetText(QString::fromStdString(control_.Status()));
   bar_ = new CProgressBarBase(this);
   bar_->move((width() - bar_->width()) / 2, 98);
-  cancel_ = new CBasicButton(1, LoadTextItem(texts, 3003), 37, this);
+  cancel_ = new CBasicButton(kStyleNormal, LoadTextItem(texts, kTextButtonCancel), kButtonLabelFormat, this);
   cancel_->setGeometry((width() - kButtonWidth) / 2, 126, kButtonWidth, kButtonHeight);
   // The worker finishes its step and then ends the dialog with its result.
   connect(cancel_, &CBasicButton::clicked, this, [this] { control_.RequestCancel(); });

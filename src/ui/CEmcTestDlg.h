@@ -4,7 +4,7 @@
 
 #include "app/TextResources.h"
 #include "ui/WorkerDialog.h"
-#include "update/EmcControl.h"
+#include "app/EmcControl.h"
 
 namespace cbx::ui {
 

@@ -37,7 +37,7 @@ CHomeView::CHomeView(ScreenContext& context, QWidget* parent) : QWidget(parent),
               new CCstmMSSensDialog(context, this),
               new CCstmSelMFSensDialog(context, this)};
   for (auto* screen : screens_) screen->move(0, 0);
-  ShowScreen(-1);
+  ShowScreen(lens::kScreenStart);
 }
 
 CControlAreaBaseDialog* CHomeView::Screen(int screenId) const {
@@ -64,7 +64,7 @@ void CHomeView::ShowScreen(int screenId) {
     }
   }
   if (shown != nullptr && !same) shown->repaint();
-  if (screenId == -1 && onStartScreen) onStartScreen();
+  if (screenId == lens::kScreenStart && onStartScreen) onStartScreen();
   // An EMC test that did not end cleanly starts again whenever its menu comes back.
   const AppState& st = context_.state;
   if (screenId == lens::kScreenCustomMenu && st.emcRunning && st.emcTestEnabled && st.currentDevice.FocusCtrl != 0) {

@@ -1,12 +1,18 @@
 #include "ui/CLensHistoryView.h"
 
-#include "update/SessionUi.h"
+#include "app/SessionUi.h"
+#include "lens/CustomisationRules.h"
 
 namespace cbx::ui {
 
 namespace {
-constexpr int kMessageDeleteQuestion = 16;
-int HomeScreenOf(int category) { return category == 1 ? 9 : category == 2 ? 10 : 0; }
+int HomeScreenOf(int category) {
+  switch (category) {
+    case update::kCategoryConverter: return lens::kScreenMountHome;
+    case update::kCategoryFlash: return lens::kScreenFlashHome;
+    default: return lens::kScreenLensHome;
+  }
+}
 }  // namespace
 
 CLensHistoryDialog::CLensHistoryDialog(ScreenContext& context, SessionUi& ui, QWidget* parent)
@@ -56,8 +62,8 @@ void CLensHistoryDialog::Click(int row, int column, const QPoint& point) {
 
 void CLensHistoryDialog::Delete(int row) {
   AppState& st = context_.state;
-  st.openMessageDialog = kMessageDeleteQuestion;
-  const int answer = ui_.AskMessage(kMessageDeleteQuestion);
+  st.openMessageDialog = kMessageDeleteFromHistory;
+  const int answer = ui_.AskMessage(kMessageDeleteFromHistory);
   st.openMessageDialog = 0;
   if (answer != kResultYes) return;
   const int index = RecordIndexOf(row);
@@ -75,7 +81,7 @@ void CLensHistoryDialog::Delete(int row) {
   }
   if (wasShown) {
     ui_.SetDeviceTitle({}, false);
-    context_.showScreen(-1);
+    context_.showScreen(lens::kScreenStart);
   }
 }
 

@@ -36,20 +36,20 @@ QString CLicenseDlg::LoadLicenceText(const QString& path) {
 }
 
 CLicenseDlg::CLicenseDlg(const TextTable& texts, QWidget* parent)
-    : CDialogBase(Text(texts, 2400), QSize(498, 584), parent) {
+    : CDialogBase(Text(texts, kTextLicenceTitle), QSize(498, 584), parent) {
   text_ = new CEditBase(QRect(17, 30, 450, 515), this);
   const QString path = QString::fromStdString(JoinPath(GetFolder(kFolderLicense), std::string_view("License.txt")));
   text_->setPlainText(LoadLicenceText(path));
-  auto* copy = new CBasicButton(1, LoadTextItem(texts, 2402), 37, this);
+  auto* copy = new CBasicButton(kStyleNormal, LoadTextItem(texts, kTextLicenceCopy), kButtonLabelFormat, this);
   copy->setGeometry(60, 552, 200, 32);
   connect(copy, &CBasicButton::clicked, this, [this] { text_->SelectAllAndCopy(); });
-  auto* close = new CBasicButton(1, LoadTextItem(texts, 2101), 37, this);
+  auto* close = new CBasicButton(kStyleNormal, LoadTextItem(texts, kTextLicenceClose), kButtonLabelFormat, this);
   close->setGeometry(330, 552, 108, 32);
   connect(close, &CBasicButton::clicked, this, &QDialog::accept);
   // The caret at the start, nothing selected.
   text_->setFocus();
   text_->moveCursor(QTextCursor::Start);
-  heading_ = LoadTextItem(texts, 2401);
+  heading_ = LoadTextItem(texts, kTextLicenceHeading);
 }
 
 void CLicenseDlg::paintEvent(QPaintEvent* e) {

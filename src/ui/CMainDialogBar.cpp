@@ -13,11 +13,11 @@ CMainDialogBar::CMainDialogBar(const TextTable& texts, QWidget* parent) : CDialo
 }
 
 bool CMainDialogBar::InitBar() {
-  web_ = new CBasicButton(0, LoadTextItem(texts_, 201), 37, this);
+  web_ = new CBasicButton(kStyleSmall, LoadTextItem(texts_, kTextProductWebsite), kButtonLabelFormat, this);
   web_->move(45, 10);
   // No dock yet: the title says so.
   if (!connected_) {
-    title_ = LoadTextItem(texts_, 200);
+    title_ = LoadTextItem(texts_, kTextNoDeviceConnected);
     title_.color = kTitleText;
   }
   return true;
@@ -38,7 +38,7 @@ void CMainDialogBar::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.fillRect(rect(), FromBgr(0x030303));
   DrawPng(p, QPoint(0, 0), 427);
-  DrawTextItem(p, QRect(294, 10, 500, 30), title_, 37);
+  DrawTextItem(p, QRect(294, 10, 500, 30), title_, kButtonLabelFormat);
   // The lamp: lit green while a dock is connected, dark otherwise.
   DrawPng(p, QPoint(width() - 31, 15), connected_ ? 358 : 357);
 }

@@ -31,14 +31,11 @@ namespace cbx::ui {
 
 namespace {
 constexpr const char* kManualName = "User Manual.pdf";
-// Texts naming where a history file that could not be read completely is now (as "%s").
-constexpr int kTextHistoryKept = 3320;
-constexpr int kTextHistoryLeftAsItWas = 3321;
 }
 
 CMainFrame::CMainFrame(session::SessionRun& run, QtSessionUi& ui) : run_(run), ui_(ui) {
   const TextTable& texts = run.Texts();
-  setWindowTitle(Text(texts, 10));
+  setWindowTitle(Text(texts, kTextProgramName));
   setWindowIcon(QIcon(QPixmap::fromImage(Png(128))));
   context_ = std::make_unique<ScreenContext>(ScreenContext{
       run.State(), texts, run.Controller(), run.Model(), run.Settings(), run.Dock(), ui_, [this](int screen) { home_->ShowScreen(screen); }});
@@ -86,13 +83,13 @@ void CMainFrame::BuildMenu() {
       "QMenu { background: #2c2c2c; color: #c8c8c8; border: 1px solid #4a4a4a; }"
       "QMenu::item:selected { background: #4a5a6a; }"
       "QMenu::item:disabled { color: #6a6a6a; }"));
-  fileMenu_ = menuBar()->addMenu(Text(texts, 4000));
-  dockInfo_ = fileMenu_->addAction(Text(texts, 4001));
+  fileMenu_ = menuBar()->addMenu(Text(texts, kTextMenuFile));
+  dockInfo_ = fileMenu_->addAction(Text(texts, kTextMenuDockInformation));
   dockInfo_->setEnabled(false);
-  import_ = fileMenu_->addAction(Text(texts, 4003));
-  export_ = fileMenu_->addAction(Text(texts, 4004));
+  import_ = fileMenu_->addAction(Text(texts, kTextMenuImportHistory));
+  export_ = fileMenu_->addAction(Text(texts, kTextMenuExportHistory));
   fileMenu_->addSeparator();
-  QAction* exitAction = fileMenu_->addAction(Text(texts, 4002));
+  QAction* exitAction = fileMenu_->addAction(Text(texts, kTextMenuExit));
   connect(exitAction, &QAction::triggered, this, &QWidget::close);
   connect(fileMenu_, &QMenu::aboutToShow, this, [this] { UpdateMenu(); });
   connect(dockInfo_, &QAction::triggered, this, [this] { OpenDockInformation(); });
@@ -106,8 +103,8 @@ void CMainFrame::BuildMenu() {
   connect(import_, &QAction::triggered, this, [transfer] { transfer(false); });
   connect(export_, &QAction::triggered, this, [transfer] { transfer(true); });
 
-  QMenu* help = menuBar()->addMenu(Text(texts, 4010));
-  manual_ = help->addAction(Text(texts, 4011));
+  QMenu* help = menuBar()->addMenu(Text(texts, kTextMenuHelp));
+  manual_ = help->addAction(Text(texts, kTextMenuUserManual));
   QAction* manual = manual_;
   const QString manualPath = ManualPath();
   connect(help, &QMenu::aboutToShow, this, [this] { manual_->setEnabled(QFileInfo::exists(ManualPath())); });
@@ -115,12 +112,12 @@ void CMainFrame::BuildMenu() {
   connect(manual, &QAction::triggered, this, [this, manualPath] {
     // No viewer for PDF files: the user is told what to install.
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(manualPath))) {
-      ui_.AskMessage(kMessageInformation, Text(run_.Texts(), 3127).toStdString());
+      ui_.AskMessage(kMessageInformation, Text(run_.Texts(), kTextNoPdfViewer).toStdString());
     }
   });
-  QAction* about = help->addAction(Text(texts, 4012));
+  QAction* about = help->addAction(Text(texts, kTextMenuAbout));
   connect(about, &QAction::triggered, this, [this] { CAboutDlg(run_.Texts(), this).exec(); });
-  QAction* network = help->addAction(Text(texts, 4013));
+  QAction* network = help->addAction(Text(texts, kTextMenuServiceNetwork));
   connect(network, &QAction::triggered, this, [this] {
     const bool japanese = run_.State().uiLanguage == 1;
     QDesktopServices::openUrl(QUrl(QString::fromUtf8(japanese ? kServicePageJapanese : kServicePageEnglish)));

@@ -9,10 +9,10 @@
 namespace cbx::ui {
 
 CPreferenceDialog::CPreferenceDialog(ScreenContext& context, dock::DockDevice& dock, QWidget* parent)
-    : CDialogBase(Text(context.texts, 2200), QSize(417, 325), parent), context_(context), dock_(dock) {
-  check_ = new CBasicButton(2, LoadTextItem(context.texts, 2201), 37, this);
+    : CDialogBase(Text(context.texts, kTextDockInfoTitle), QSize(417, 325), parent), context_(context), dock_(dock) {
+  check_ = new CBasicButton(kStyleWide, LoadTextItem(context.texts, kTextDockInfoCheck), kButtonLabelFormat, this);
   check_->setGeometry(51, 233, 315, 28);
-  auto* close = new CBasicButton(1, LoadTextItem(context.texts, 2202), 37, this);
+  auto* close = new CBasicButton(kStyleNormal, LoadTextItem(context.texts, kTextDockInfoClose), kButtonLabelFormat, this);
   close->setGeometry(136, 276, 145, 28);
   connect(close, &CBasicButton::clicked, this, &QDialog::accept);
   connect(check_, &CBasicButton::clicked, this, [this] { OnCheck(); });
@@ -33,11 +33,11 @@ void CPreferenceDialog::Fill() {
   heading_ = LoadTextItem(context_.texts, headingId);
   headingTop_ = flash && !converter ? 93 : 83;
   informationTop_ = flash && !converter ? 123 : 113;
-  information_ = LoadTextItem(context_.texts, 2204);
+  information_ = LoadTextItem(context_.texts, kTextDockInfoNoInformation);
   const std::string version = context_.controller.DockVersionLine();
   if (!st.dock.dockMountName.empty() || !version.empty()) {
     information_.text = QStringLiteral("%1\n%2 %3").arg(QString::fromStdString(st.dock.dockMountName),
-                                                       Text(context_.texts, 2205), QString::fromStdString(version));
+                                                       Text(context_.texts, kTextDockInfoFirmwareVersion), QString::fromStdString(version));
   }
   check_->setEnabled(st.downloadEnabled);
   update();

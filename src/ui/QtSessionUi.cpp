@@ -13,6 +13,7 @@
 #include "ui/CMainFrame.h"
 #include "ui/CMessageDlg.h"
 #include "ui/WebPages.h"
+#include "lens/CustomisationRules.h"
 #include "ui/screens/HomeVersionText.h"
 #include "ui/WorkerDialog.h"
 
@@ -31,12 +32,12 @@ int QtSessionUi::AskMessage(int kind, const std::string& text) {
     return answer;
   }
   QWidget* parent = frame_;
-  // The version lines of kinds 50 and 206 are written as the home screens write them.
+  // The version lines of the lens and converter up-to-date kinds are written as the home screens write them.
   std::string message = text;
   if (state_ != nullptr) {
     const int mount = state_->shownDevice.mountCode;
-    if (kind == 50) message = LensHomeVersion(message, mount);
-    if (kind == 206) message = MountHomeVersion(message, mount);
+    if (kind == kMessageLensUpToDate) message = LensHomeVersion(message, mount);
+    if (kind == kMessageConverterUpToDate) message = MountHomeVersion(message, mount);
   }
   const std::string document = state_ != nullptr ? state_->currentDevice.docLocalPath : std::string();
   CMessageDlg dialog(*texts_, kind, QString::fromStdString(message), parent, [document] {
@@ -114,7 +115,7 @@ std::optional<std::string> QtSessionUi::ChooseHistoryFile(bool forExport) {
 
 void QtSessionUi::HistoryImported() {
   RefreshHistoryList();
-  ShowScreen(-1);
+  ShowScreen(lens::kScreenStart);
 }
 
 void QtSessionUi::ShowScreen(int screen) {

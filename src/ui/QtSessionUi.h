@@ -10,7 +10,7 @@
 
 #include "app/TextResources.h"
 #include "update/AppState.h"
-#include "update/SessionUi.h"
+#include "app/SessionUi.h"
 
 class QDialog;
 

@@ -10,6 +10,7 @@
 #include <QString>
 #include <cstdint>
 
+#include "app/TextIds.h"
 #include "app/TextResources.h"
 
 namespace cbx::ui {
@@ -32,6 +33,9 @@ enum TextFormat : unsigned {
   kFormatRight = 2,
   kFormatEndEllipsis = 0x8000,
 };
+
+// One line, centred both ways: a button's label, the top bar's title.
+inline constexpr unsigned kButtonLabelFormat = kFormatCenter | kFormatVCenter | kFormatSingleLine;
 
 // One text of the text table with its colour and font.
 struct TextItem {

@@ -83,10 +83,10 @@ void WorkerDialog::paintEvent(QPaintEvent*) {
 }
 
 CProgressDialog::CProgressDialog(const TextTable& texts, int transferType, QWidget* parent)
-    : WorkerDialog(Text(texts, 10), parent) {
+    : WorkerDialog(Text(texts, kTextProgramName), parent) {
   // Firmware transfers have no text of their own: the update message of the progress layout.
   const int textId = lens::TransferMessageTextId(transferType);
-  message_ = LoadTextItem(texts, textId != 0 ? textId : 3105);
+  message_ = LoadTextItem(texts, textId != 0 ? textId : kTextUpdating);
   bar_ = new CProgressBarBase(this);
   bar_->move((width() - bar_->width()) / 2, 118);
 }
@@ -97,11 +97,11 @@ void CProgressDialog::Progressed(int min, int max, int position) {
 }
 
 CUpdateCheckDialog::CUpdateCheckDialog(const TextTable& texts, int waitMessageKind, QWidget* parent)
-    : WorkerDialog(Text(texts, 10), parent) {
+    : WorkerDialog(Text(texts, kTextProgramName), parent) {
   message_ = LoadTextItem(texts, MessageKind(waitMessageKind).fixedTextId);
 }
 
-CDeviceWaitDialog::CDeviceWaitDialog(const TextTable& texts, QWidget* parent) : WorkerDialog(Text(texts, 10), parent) {
+CDeviceWaitDialog::CDeviceWaitDialog(const TextTable& texts, QWidget* parent) : WorkerDialog(Text(texts, kTextProgramName), parent) {
   message_ = LoadTextItem(texts, MessageKind(kMessagePleaseWait).fixedTextId);
 }
 

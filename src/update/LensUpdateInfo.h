@@ -9,6 +9,19 @@
 
 namespace cbx::update {
 
+// What kind of device a record describes; stored in the history files as this number.
+enum DeviceCategory : int {
+  kCategoryLens = 0,
+  kCategoryConverter = 1,  // a mount converter, or a lens read through one
+  kCategoryFlash = 2,
+  kCategoryCineLens = 3,
+};
+
+// A lens on the dock is a cine lens when its product code text begins with "C".
+inline int LensCategoryOf(const std::string& productCodeText) {
+  return productCodeText.rfind('C', 0) == 0 ? kCategoryCineLens : kCategoryLens;
+}
+
 inline constexpr std::uint8_t kExtendedFormatMarker = 0xAA;
 
 // Where the lens keeps one kind of data: "count,base,total" then address/start/length groups.
@@ -110,7 +123,7 @@ class CLensUpdateInfoData {
   std::uint8_t MFfunc = 0;
   int MFreset = 4;
   std::string productCodeText;
-  int deviceCategory = 0;  // 0 lens, 1 mount converter (or a lens read through it), 2 flash, 3 cine lens
+  int deviceCategory = kCategoryLens;  // a DeviceCategory
   int controllerValue = 0;
   int AFFuncBCtrl = 0;
   std::uint8_t AFFuncBReset = 0;

@@ -8,7 +8,7 @@
 #include "dock/DockDevice.h"
 #include "update/AppState.h"
 #include "update/Download.h"
-#include "update/SessionUi.h"
+#include "app/SessionUi.h"
 
 namespace cbx::update {
 
@@ -35,10 +35,6 @@ enum CheckResult : int {
 // Function numbers of the error reports.
 inline constexpr int kFnDockCheck = 3;
 inline constexpr int kFnLensCheck = 4;
-
-// Message kinds asked during downloads.
-inline constexpr int kMessageRetryDownload = 15;
-inline constexpr int kMessageKnownDeviceOffline = 17;
 
 class UpdateChecker {
  public:

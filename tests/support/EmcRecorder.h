@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "update/EmcControl.h"
+#include "app/EmcControl.h"
 
 namespace cbx::test {
 

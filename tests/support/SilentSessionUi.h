@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "update/SessionUi.h"
+#include "app/SessionUi.h"
 
 namespace cbx::test {
 

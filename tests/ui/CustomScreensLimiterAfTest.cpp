@@ -260,9 +260,9 @@ TEST_F(LimiterAfScreensTest, AfCellEditWritesItsZoneIntoTheCurrentSetAndNothingE
   EXPECT_EQ(grid->SelectedCell(), -1);
   Screenshot("af-fine-adjustment");
 
-  answers_[CCustomScreen::kKindWriteQuestion] = CCustomScreen::kResultWrite;
+  answers_[kMessageLensPrecautions] = kResultContinue;
   Click(screen->Button(CCstmAFFocusDialog::kControlWrite));
-  ASSERT_THAT(asked_, ::testing::Contains(CCustomScreen::kKindWriteQuestion));
+  ASSERT_THAT(asked_, ::testing::Contains(kMessageLensPrecautions));
 
   lens::AfTable table = TableIn(before, kTablePlace);
   for (int row = 8; row < 12; ++row) {
@@ -289,15 +289,15 @@ TEST_F(LimiterAfScreensTest, NoAdjustmentThenWriteErasesTheCurrentSetsTables) {
   const std::vector<std::uint8_t> before = demo_->Device().AfArea();
   // Declined, nothing changes.
   Click(screen->Button(CCstmAFFocusDialog::kControlClear));
-  EXPECT_THAT(asked_, ::testing::ElementsAre(CCustomScreen::kKindResetQuestion));
+  EXPECT_THAT(asked_, ::testing::ElementsAre(kMessageResetToDefaults));
   EXPECT_EQ(Model().afEditBuffer, TableIn(before, kTablePlace));
 
-  answers_[CCustomScreen::kKindResetQuestion] = kResultYes;
+  answers_[kMessageResetToDefaults] = kResultYes;
   Click(screen->Button(CCstmAFFocusDialog::kControlClear));
   EXPECT_EQ(Model().afEditBuffer, lens::LensSettingsModel::FilledTable());
   EXPECT_EQ(screen->Grid(1)->CellText(2), QStringLiteral("0"));
   EXPECT_FALSE(screen->Slider()->isEnabled());
-  answers_[CCustomScreen::kKindWriteQuestion] = CCustomScreen::kResultWrite;
+  answers_[kMessageLensPrecautions] = kResultContinue;
   Click(screen->Button(CCstmAFFocusDialog::kControlWrite));
   EXPECT_EQ(demo_->Device().AfArea(), WithTable(before, lens::LensSettingsModel::FilledTable()));
 }
@@ -314,11 +314,11 @@ TEST_F(LimiterAfScreensTest, AfBackAsksAboutUnsavedCellsAndDropsThemWhenLeaving)
   Click(screen->Button(CCstmAFFocusDialog::kControlBack));
   EXPECT_EQ(Current(), lens::kScreenAfFocus);
   EXPECT_NE(Model().afEditBuffer, lensTable);
-  answers_[CCustomScreen::kKindDiscardQuestion] = kResultYes;
+  answers_[kMessageDiscardChanges] = kResultYes;
   Click(screen->Button(CCstmAFFocusDialog::kControlBack));
   EXPECT_EQ(Current(), lens::kScreenCustomMenu);
   EXPECT_EQ(Model().afEditBuffer, lensTable);
-  EXPECT_THAT(asked_, ::testing::ElementsAre(CCustomScreen::kKindDiscardQuestion, CCustomScreen::kKindDiscardQuestion));
+  EXPECT_THAT(asked_, ::testing::ElementsAre(kMessageDiscardChanges, kMessageDiscardChanges));
 }
 
 }  // namespace

@@ -59,7 +59,7 @@ constexpr int kQuestionDeviceUpdate = 3;
 
 // The questions that start the operations do not count as their end.
 bool IsMessage(int kind) {
-  return kind != CCustomScreen::kKindWriteQuestion && kind != CCustomScreen::kKindResetQuestion &&
+  return kind != kMessageLensPrecautions && kind != kMessageResetToDefaults &&
          kind != kQuestionUpdate && kind != kQuestionLensPrecautions && kind != kQuestionFlashUpdate &&
          kind != kQuestionFlashPrecautions && kind != kQuestionConverterLensUpdate && kind != kQuestionDeviceUpdate;
 }
@@ -144,10 +144,10 @@ class WindowFaultSweep : public test::WindowTest {
   }
   // Whether the window would close now (nothing modal, no sequence, no edit kept).
   bool Closable() {
-    answers_[CCustomScreen::kKindDiscardQuestion] = kResultYes;
+    answers_[kMessageDiscardChanges] = kResultYes;
     QCloseEvent close;
     QCoreApplication::sendEvent(frame_.get(), &close);
-    answers_.erase(CCustomScreen::kKindDiscardQuestion);
+    answers_.erase(kMessageDiscardChanges);
     return close.isAccepted();
   }
   // Device loss as the controller handles it.
@@ -327,14 +327,14 @@ void UpdateLens(WindowFaultSweep& t) {
 }
 void UpdateConverterLens(WindowFaultSweep& t) {
   t.answers_[kQuestionConverterLensUpdate] = kResultYes;
-  t.answers_[kQuestionLensPrecautions] = CCustomScreen::kResultWrite;
+  t.answers_[kQuestionLensPrecautions] = kResultContinue;
   WindowFaultSweep::Click(t.At<CDeviceHomeBase>(kMountHome)->UpdateButton());
   t.answers_.erase(kQuestionConverterLensUpdate);
   t.answers_.erase(kQuestionLensPrecautions);
 }
 void UpdateFlash(WindowFaultSweep& t) {
   t.answers_[kQuestionFlashUpdate] = kResultYes;
-  t.answers_[kQuestionFlashPrecautions] = CCustomScreen::kResultWrite;
+  t.answers_[kQuestionFlashPrecautions] = kResultContinue;
   WindowFaultSweep::Click(t.At<CDeviceHomeBase>(kFlashHome)->UpdateButton());
   t.answers_.erase(kQuestionFlashUpdate);
   t.answers_.erase(kQuestionFlashPrecautions);
@@ -407,8 +407,8 @@ const Operation kOperations[] = {
 };
 
 TEST_P(WindowFaultSweepTest, EveryFaultEndsWithAMessageAndTheDeviceFoundAgain) {
-  answers_[CCustomScreen::kKindWriteQuestion] = CCustomScreen::kResultWrite;
-  answers_[CCustomScreen::kKindResetQuestion] = kResultYes;
+  answers_[kMessageLensPrecautions] = kResultContinue;
+  answers_[kMessageResetToDefaults] = kResultYes;
   Sweep(GetParam());
 }
 
@@ -423,11 +423,11 @@ INSTANTIATE_TEST_SUITE_P(Operations, WindowFaultSweepTest, ::testing::ValuesIn(k
 // The reported case: the cable pulled during an AF write leaves the window at the start,
 // dark, closable, and finds the lens again when it is back.
 TEST_F(WindowFaultSweep, PulledDuringAnAfWriteTheWindowReturnsToTheStart) {
-  answers_[CCustomScreen::kKindWriteQuestion] = CCustomScreen::kResultWrite;
+  answers_[kMessageLensPrecautions] = kResultContinue;
   StartMonitoring();
   ASSERT_TRUE(WaitUntil([&] { return Identified(); }, kIdentifiedWithinMs));
   RunOnce(kOperations[0], sweep::FaultAt(Fault::Unplug, 20), WindowFault::Unplug);
-  EXPECT_THAT(askedInRun_, ::testing::ElementsAre(CCustomScreen::kKindWriteQuestion, CCustomScreen::kKindNotice));
+  EXPECT_THAT(askedInRun_, ::testing::ElementsAre(kMessageLensPrecautions, kMessageInformation));
 }
 
 }  // namespace
@@ -440,7 +440,7 @@ namespace {
 // wait (the wait box, not a frozen question), then that the write failed, and the window is
 // back at the start.
 TEST_F(WindowFaultSweep, SilentAtAnAfFunctionWriteShowsTheWaitThenTheFailure) {
-  answers_[CCustomScreen::kKindWriteQuestion] = CCustomScreen::kResultWrite;
+  answers_[kMessageLensPrecautions] = kResultContinue;
   StartMonitoring();
   ASSERT_TRUE(WaitUntil([&] { return Identified(); }, kIdentifiedWithinMs));
   shipped_ = demo_->Device().Attached();
@@ -454,7 +454,7 @@ TEST_F(WindowFaultSweep, SilentAtAnAfFunctionWriteShowsTheWaitThenTheFailure) {
   silent.reply = sim::ReplyFault::Silent;
   RunOnce(kOperations[2], silent, WindowFault::Silent);
   EXPECT_TRUE(waitShown);
-  EXPECT_THAT(askedInRun_, ::testing::ElementsAre(CCustomScreen::kKindWriteQuestion, CCustomScreen::kKindNotice));
+  EXPECT_THAT(askedInRun_, ::testing::ElementsAre(kMessageLensPrecautions, kMessageInformation));
 }
 
 }  // namespace

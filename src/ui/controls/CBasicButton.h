@@ -10,14 +10,22 @@
 
 namespace cbx::ui {
 
+// The six looks of a button, by size.
+enum ButtonStyle : int {
+  kStyleSmall = 0,             // 165 x 28
+  kStyleNormal = 1,            // 145 x 28
+  kStyleWide = 2,              // 315 x 28
+  kStyleLarge = 3,             // 199 x 64
+  kStyleOptionSelected = 4,    // 199 x 64, lit indicator
+  kStyleOptionUnselected = 5,  // 199 x 64
+};
+
 class CBasicButton : public QAbstractButton {
   Q_OBJECT
  public:
-  // 0: 165 x 28, 1: 145 x 28, 2: 315 x 28, 3: 199 x 64 plain, 4 and 5: 199 x 64 option
-  // buttons, selected (lit indicator) and unselected.
   CBasicButton(int style, const TextItem& label, unsigned format, QWidget* parent);
   void SetLabel(const TextItem& label, unsigned format);
-  // The option buttons switch between their selected (4) and unselected (5) looks.
+  // The option buttons switch between their selected and unselected looks.
   void SetStyle(int style);
   int Style() const { return style_; }
   static QSize StyleSize(int style);

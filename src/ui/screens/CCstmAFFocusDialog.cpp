@@ -30,8 +30,8 @@ CCstmAFFocusDialog::CCstmAFFocusDialog(ScreenContext& context, QWidget* parent)
 }
 
 void CCstmAFFocusDialog::LayOut() {
-  AddTitle(1300);
-  AddText(QRect(40, 58, 572, 22), 1301, kLine);
+  AddTitle(kTextAfFineTitle);
+  AddText(QRect(40, 58, 572, 22), kTextAfFineMessage, kLine);
   spin_ = new CSpinBase(this);
   connect(spin_, &CSpinBase::SpinChanged, this, [this](int value) { OnSpinChanged(value); });
   slider_ = new CTrackBarBase(this);
@@ -40,10 +40,10 @@ void CCstmAFFocusDialog::LayOut() {
     grids_[k] = new CAFAdjustGrid(cells_[k], 0, this);
     connect(grids_[k], &CAFAdjustGrid::GridSelected, this, [this](CAFAdjustGrid* grid) { OnGridSelected(grid); });
   }
-  description_ = AddText(QRect(40, 336, 572, 56), 1302, kFormatWordBreak);
-  clear_ = AddLensButton(1, 1304, QRect(177, 404, 0, 0), [this] { ClearAll(); });
-  write_ = AddLensButton(1, 1303, QRect(332, 404, 0, 0), [this] { Write(); });
-  back_ = AddButton(1, 1305, QRect(487, 404, 0, 0), [this] { BackFlow(lens::kScreenCustomMenu); });
+  description_ = AddText(QRect(40, 336, 572, 56), kTextAfFineNote, kFormatWordBreak);
+  clear_ = AddLensButton(kStyleNormal, kTextAfFineClearAll, QRect(177, 404, 0, 0), [this] { ClearAll(); });
+  write_ = AddLensButton(kStyleNormal, kTextAfFineWrite, QRect(332, 404, 0, 0), [this] { Write(); });
+  back_ = AddButton(kStyleNormal, kTextAfFineBack, QRect(487, 404, 0, 0), [this] { BackFlow(lens::kScreenCustomMenu); });
   ClearSelection();
 }
 

@@ -15,18 +15,18 @@ CCstmAFFunctionSetDialog::CCstmAFFunctionSetDialog(ScreenContext& context, QWidg
 }
 
 void CCstmAFFunctionSetDialog::LayOut() {
-  AddTitle(5000);
-  AddMessage(5001);
-  afOnButton_ = AddLensButton(5, 5002, QRect(40, 100, 199, 64), [this] { Choose(true); });
-  aflButton_ = AddLensButton(5, 5003, QRect(40, 184, 199, 64), [this] { Choose(false); });
-  AddText(QRect(256, 100, 356, 64), 5004, kFormatWordBreak | kFormatVCenter);
-  AddText(QRect(256, 184, 356, 64), 5005, kFormatWordBreak | kFormatVCenter);
-  AddText(QRect(256, 268, 356, 28), 5006, kFormatWordBreak | kFormatVCenter);
-  reset_ = AddLensButton(1, 5008, QRect(40, 268, 0, 0), [this] {
+  AddTitle(kTextAfFunctionTitle);
+  AddMessage(kTextAfFunctionMessage);
+  afOnButton_ = AddLensButton(kStyleOptionUnselected, kTextAfFunctionAfOn, QRect(40, 100, 199, 64), [this] { Choose(true); });
+  aflButton_ = AddLensButton(kStyleOptionUnselected, kTextAfFunctionAfl, QRect(40, 184, 199, 64), [this] { Choose(false); });
+  AddText(QRect(256, 100, 356, 64), kTextAfFunctionAfOnDescription, kFormatWordBreak | kFormatVCenter);
+  AddText(QRect(256, 184, 356, 64), kTextAfFunctionAflDescription, kFormatWordBreak | kFormatVCenter);
+  AddText(QRect(256, 268, 356, 28), kTextAfFunctionResetDescription, kFormatWordBreak | kFormatVCenter);
+  reset_ = AddLensButton(kStyleNormal, kTextAfFunctionReset, QRect(40, 268, 0, 0), [this] {
     if (!ResetFlow()) return;
     Choose(Lens().AFFuncBReset == 0xAA);
   });
-  write_ = AddLensButton(1, 5007, QRect(322, 404, 0, 0), [this] {
+  write_ = AddLensButton(kStyleNormal, kTextAfFunctionWrite, QRect(322, 404, 0, 0), [this] {
     lens::LensSettingsModel& m = Model();
     if (WriteCs()) {
       if (!m.ReadAfFunctionByte(m.afFunctionByte)) ReportError(kFnWriteReload, lens::kErrByteData);
@@ -34,7 +34,7 @@ void CCstmAFFunctionSetDialog::LayOut() {
     }
     Refresh();
   });
-  AddButton(1, 5009, QRect(487, 404, 0, 0), [this] { BackFlow(lens::kScreenCustomMenu); });
+  AddButton(kStyleNormal, kTextAfFunctionBack, QRect(487, 404, 0, 0), [this] { BackFlow(lens::kScreenCustomMenu); });
 }
 
 CBasicButton* CCstmAFFunctionSetDialog::Button(int control) const {

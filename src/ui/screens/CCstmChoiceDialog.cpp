@@ -13,9 +13,9 @@ namespace {
 constexpr int kFnBackReload = 110;
 constexpr int kButtonTop[3] = {100, 184, 268};
 
-const CCstmChoiceDialog::Texts kAfSpeedTexts{1600, 1601, {1602, 1603, 1604}, {1605, 1606, 1607}, 1608};
-const CCstmChoiceDialog::Texts kOsTexts{1800, 1801, {1802, 1803, 1804}, {1805, 1806, 1807}, 1808};
-const CCstmChoiceDialog::Texts kMfSensitivityTexts{5100, 5101, {5105, 5106, 5107}, {5102, 5103, 5104}, 5110};
+const CCstmChoiceDialog::Texts kAfSpeedTexts{kTextAfSpeedTitle, kTextAfSpeedCurrent, {kTextAfSpeedSpeedDescription, kTextAfSpeedStandardDescription, kTextAfSpeedSmoothDescription}, {kTextAfSpeedSpeed, kTextAfSpeedStandard, kTextAfSpeedSmooth}, kTextAfSpeedBack};
+const CCstmChoiceDialog::Texts kOsTexts{kTextOsTitle, kTextOsCurrent, {kTextOsDynamicDescription, kTextOsStandardDescription, kTextOsModerateDescription}, {kTextOsDynamic, kTextOsStandard, kTextOsModerate}, kTextOsBack};
+const CCstmChoiceDialog::Texts kMfSensitivityTexts{kTextMfSensitivityTitle, kTextMfSensitivityMessage, {kTextMfSensitivitySlowDescription, kTextMfSensitivityNormalDescription, kTextMfSensitivityFastDescription}, {kTextMfSensitivitySlow, kTextMfSensitivityNormal, kTextMfSensitivityFast}, kTextMfSensitivityBack};
 // Slow, normal and fast, as the MF-sensitivity buttons store them.
 constexpr lens::MfSensitivity kSensitivities[3] = {lens::MfSensitivity::kSlow, lens::MfSensitivity::kNormal,
                                                   lens::MfSensitivity::kFast};
@@ -29,10 +29,10 @@ void CCstmChoiceDialog::LayOut() {
   message_ = AddMessage(texts_.message);
   for (int i = 0; i < 3; ++i) {
     const auto k = static_cast<std::size_t>(i);
-    choices_[k] = AddLensButton(5, texts_.labels[k], QRect(40, kButtonTop[i], 199, 64), [this, i] { OnChoice(i); });
+    choices_[k] = AddLensButton(kStyleOptionUnselected, texts_.labels[k], QRect(40, kButtonTop[i], 199, 64), [this, i] { OnChoice(i); });
     descriptions_[k] = AddText(QRect(256, kButtonTop[i], 356, 64), texts_.descriptions[k], kFormatWordBreak | kFormatVCenter);
   }
-  AddButton(1, texts_.back, QRect(487, 404, 0, 0), [this] { OnBack(); });
+  AddButton(kStyleNormal, texts_.back, QRect(487, 404, 0, 0), [this] { OnBack(); });
 }
 
 QString CCstmChoiceDialog::Message() const { return message_->Text(); }
@@ -71,7 +71,7 @@ void CCstmModeChoiceDialog::Refresh() {
   for (std::size_t i = 0; i < 3; ++i) {
     TextItem label = LoadTextItem(context_.texts, texts_.labels[i]);
     if (!own.labels[i].empty()) label.text = QString::fromStdString(own.labels[i]);
-    choices_[i]->SetLabel(label, 37);
+    choices_[i]->SetLabel(label, kButtonLabelFormat);
     descriptions_[i]->SetTextFromId(context_.texts, texts_.descriptions[i], kFormatWordBreak | kFormatVCenter);
     if (!own.descriptions[i].empty()) descriptions_[i]->SetText(QString::fromStdString(own.descriptions[i]));
   }
@@ -123,12 +123,12 @@ CCstmSelMFSensDialog::CCstmSelMFSensDialog(ScreenContext& context, QWidget* pare
 
 void CCstmSelMFSensDialog::LayOut() {
   CCstmChoiceDialog::LayOut();
-  AddText(QRect(40, 352, 572, 40), 5111, kFormatWordBreak | kFormatVCenter);
-  write_ = AddLensButton(1, 5108, ExtraButtonPlace(1), [this] {
+  AddText(QRect(40, 352, 572, 40), kTextMfSensitivityNote, kFormatWordBreak | kFormatVCenter);
+  write_ = AddLensButton(kStyleNormal, kTextMfSensitivityWrite, ExtraButtonPlace(1), [this] {
     if (WriteCs()) ReloadMlRecord();
     Refresh();
   });
-  reset_ = AddLensButton(1, 5109, ExtraButtonPlace(0), [this] {
+  reset_ = AddLensButton(kStyleNormal, kTextMfSensitivityReset, ExtraButtonPlace(0), [this] {
     if (!ResetFlow()) return;
     Model().SetMfSensitivity(lens::MfSensitivity::kNormal);
     ShowStored(Model().mfSensitivityByte);

@@ -21,14 +21,14 @@ CCstmFocusLimitterDialog::CCstmFocusLimitterDialog(ScreenContext& context, QWidg
 }
 
 void CCstmFocusLimitterDialog::LayOut() {
-  AddTitle(1700);
-  message_ = AddMessage(1701);
+  AddTitle(kTextLimiterTitle);
+  message_ = AddMessage(kTextLimiterMessage);
   slider_ = new CFlmtSliderNeo(this);
   slider_->move((kWidth - CFlmtSliderNeo::kWidth) / 2, 118);
   connect(slider_, &CFlmtSliderNeo::TrackChanged, this, [this](const FlmtTrackChange& c) { OnSliderChanged(c); });
-  AddText(QRect(40, 250, 572, 40), 1704, kFormatWordBreak);
-  reset_ = AddLensButton(1, 1702, QRect(332, 404, 0, 0), [this] { Reset(); });
-  back_ = AddButton(1, 1703, QRect(487, 404, 0, 0), [this] { Show(lens::kScreenModeDetails); });
+  AddText(QRect(40, 250, 572, 40), kTextLimiterNote, kFormatWordBreak);
+  reset_ = AddLensButton(kStyleNormal, kTextLimiterReset, QRect(332, 404, 0, 0), [this] { Reset(); });
+  back_ = AddButton(kStyleNormal, kTextLimiterBack, QRect(487, 404, 0, 0), [this] { Show(lens::kScreenModeDetails); });
 }
 
 int CCstmFocusLimitterDialog::LimiterPixel(std::span<const double> positions, int index) {
@@ -70,7 +70,7 @@ void CCstmFocusLimitterDialog::Refresh() {
   QImage picture;
   if (const std::string& path = Lens().focusFlImagePath; !path.empty()) picture.load(QString::fromStdString(path));
   slider_->SetBackground(picture);
-  message_->SetTextFromId(context_.texts, ml ? 1705 : 1701, kLine);
+  message_->SetTextFromId(context_.texts, ml ? kTextLimiterMlMessage : kTextLimiterMessage, kLine);
 
   // The edit while there is one, otherwise what the lens holds.
   std::uint32_t group = m.SelectedGroup();

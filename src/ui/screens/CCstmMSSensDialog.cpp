@@ -10,18 +10,18 @@ CCstmMSSensDialog::CCstmMSSensDialog(ScreenContext& context, QWidget* parent)
 }
 
 void CCstmMSSensDialog::LayOut() {
-  AddTitle(1212);
-  AddMessage(1213);
-  mfSensitivity_ = AddLensButton(3, 1214, QRect(40, 104, 199, 64), [this] {
+  AddTitle(kTextMlCustomiseTitle);
+  AddMessage(kTextMlCustomiseMessage);
+  mfSensitivity_ = AddLensButton(kStyleLarge, kTextMlCustomiseMfSensitivity, QRect(40, 104, 199, 64), [this] {
     if (Rights().mfSensitivity) Show(lens::kScreenMfSensitivity);
   });
-  AddText(QRect(256, 104, 356, 64), 1218, kFormatWordBreak | kFormatVCenter);
-  customModes_ = AddLensButton(3, 1215, QRect(40, 190, 199, 64), [this] {
+  AddText(QRect(256, 104, 356, 64), kTextMlCustomiseMfSensitivityDescription, kFormatWordBreak | kFormatVCenter);
+  customModes_ = AddLensButton(kStyleLarge, kTextMlCustomiseCustomModes, QRect(40, 190, 199, 64), [this] {
     if (Rights().customModes) Show(lens::kScreenSelectMode);
   });
-  reset_ = AddLensButton(3, 1216, QRect(40, 276, 199, 64), [this] { Reset(); });
-  AddText(QRect(256, 276, 356, 64), 1219, kFormatWordBreak | kFormatVCenter);
-  back_ = AddButton(1, 1217, QRect(487, 404, 0, 0), [this] { Show(lens::kScreenLensHome); });
+  reset_ = AddLensButton(kStyleLarge, kTextMlCustomiseResetAll, QRect(40, 276, 199, 64), [this] { Reset(); });
+  AddText(QRect(256, 276, 356, 64), kTextMlCustomiseResetDescription, kFormatWordBreak | kFormatVCenter);
+  back_ = AddButton(kStyleNormal, kTextMlCustomiseBack, QRect(487, 404, 0, 0), [this] { Show(lens::kScreenLensHome); });
 }
 
 CBasicButton* CCstmMSSensDialog::Button(int control) const {

@@ -18,26 +18,26 @@ CCstmMainDialog::CCstmMainDialog(ScreenContext& context, QWidget* parent)
 }
 
 void CCstmMainDialog::LayOut() {
-  AddTitle(1200);
-  AddMessage(1201);
-  afFine_ = AddLensButton(3, 1202, Place(0, kRow1), [this] {
+  AddTitle(kTextCustomiseTitle);
+  AddMessage(kTextCustomiseMessage);
+  afFine_ = AddLensButton(kStyleLarge, kTextCustomiseAfFine, Place(0, kRow1), [this] {
     if (Rights().afFineAdjustment) Show(lens::kScreenAfFocus);
   });
-  AddText(Below(0, kRow1), 1209, kFormatWordBreak);
-  customModes_ = AddLensButton(3, 1203, Place(1, kRow1), [this] {
+  AddText(Below(0, kRow1), kTextCustomiseAfFineDescription, kFormatWordBreak);
+  customModes_ = AddLensButton(kStyleLarge, kTextCustomiseCustomModes, Place(1, kRow1), [this] {
     if (Rights().customModes) Show(lens::kScreenSelectMode);
   });
-  AddText(Below(1, kRow1), 1210, kFormatWordBreak);
-  manual_ = AddLensButton(3, 1204, Place(2, kRow1), [this] {
+  AddText(Below(1, kRow1), kTextCustomiseCustomModesDescription, kFormatWordBreak);
+  manual_ = AddLensButton(kStyleLarge, kTextCustomiseManualOverride, Place(2, kRow1), [this] {
     if (Rights().manualOverride) Show(lens::kScreenManual);
   });
-  afFunction_ = AddLensButton(3, 1205, Place(0, kRow2), [this] {
+  afFunction_ = AddLensButton(kStyleLarge, kTextCustomiseAfFunction, Place(0, kRow2), [this] {
     if (Rights().afFunction) Show(lens::kScreenAfFunction);
   });
-  reset_ = AddLensButton(3, 1206, Place(1, kRow2), [this] { ResetAll(); });
-  AddText(Below(1, kRow2), 1211, kFormatWordBreak);
-  emc_ = AddLensButton(3, 1207, Place(2, kRow2), [this] { context_.controller.EmcTest(); });
-  back_ = AddButton(1, 1208, QRect(487, 404, 0, 0), [this] { Show(lens::kScreenLensHome); });
+  reset_ = AddLensButton(kStyleLarge, kTextCustomiseResetAll, Place(1, kRow2), [this] { ResetAll(); });
+  AddText(Below(1, kRow2), kTextCustomiseResetDescription, kFormatWordBreak);
+  emc_ = AddLensButton(kStyleLarge, kTextCustomiseEmcTest, Place(2, kRow2), [this] { context_.controller.EmcTest(); });
+  back_ = AddButton(kStyleNormal, kTextCustomiseBack, QRect(487, 404, 0, 0), [this] { Show(lens::kScreenLensHome); });
 }
 
 CBasicButton* CCstmMainDialog::Button(int control) const {
@@ -69,9 +69,9 @@ void CCstmMainDialog::ResetAll() {
   if (!Rights().resetAll) return;
   while (true) {
     if (!ResetFlow()) return;
-    const int answer = context_.ui.AskMessage(kKindWriteQuestion);
+    const int answer = context_.ui.AskMessage(kMessageLensPrecautions);
     if (answer == kResultGoBack) continue;  // back to the first question
-    if (answer != kResultWrite || !LensLoaded()) return;
+    if (answer != kResultContinue || !LensLoaded()) return;
     break;
   }
   bool failed = false;
@@ -79,7 +79,7 @@ void CCstmMainDialog::ResetAll() {
     TellWriteFailure(failed);
     return;
   }
-  context_.ui.AskMessage(kKindNotice, TextOf(kTextWritten).toStdString());
+  context_.ui.AskMessage(kMessageInformation, TextOf(kTextSettingsWritten).toStdString());
   if (!LensLoaded()) return;
   // The images now hold what was written: the edited values follow them.
   lens::LensSettingsModel& m = Model();

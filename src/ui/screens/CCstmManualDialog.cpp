@@ -20,12 +20,12 @@ CCstmManualDialog::CCstmManualDialog(ScreenContext& context, QWidget* parent)
 }
 
 void CCstmManualDialog::LayOut() {
-  AddTitle(1900);
-  AddMessage(1901);
-  use_ = AddLensButton(5, 1903, QRect(40, 100, 199, 64), [this] { SetOn(true); });
-  notUse_ = AddLensButton(5, 1904, QRect(40, 184, 199, 64), [this] { SetOn(false); });
-  AddText(QRect(256, 100, 356, 64), 1902, kFormatWordBreak | kFormatVCenter);
-  AddText(QRect(256, 256, 356, 36), 1907, kFormatWordBreak | kFormatVCenter);
+  AddTitle(kTextManualTitle);
+  AddMessage(kTextManualMessage);
+  use_ = AddLensButton(kStyleOptionUnselected, kTextManualUse, QRect(40, 100, 199, 64), [this] { SetOn(true); });
+  notUse_ = AddLensButton(kStyleOptionUnselected, kTextManualNotUse, QRect(40, 184, 199, 64), [this] { SetOn(false); });
+  AddText(QRect(256, 100, 356, 64), kTextManualUseDescription, kFormatWordBreak | kFormatVCenter);
+  AddText(QRect(256, 256, 356, 36), kTextManualLevelDescription, kFormatWordBreak | kFormatVCenter);
   slider_ = new CMFTrackBar(this);
   slider_->move(256, 296);
   slider_->SetRange(kLevelMin, kLevelMax);
@@ -45,21 +45,21 @@ void CCstmManualDialog::LayOut() {
     slider_->SetPosition(value);
     SetLevel(value);
   });
-  reset_ = AddLensButton(1, 1908, QRect(40, 300, 0, 0), [this] {
+  reset_ = AddLensButton(kStyleNormal, kTextManualReset, QRect(40, 300, 0, 0), [this] {
     if (!on_ || !ResetFlow()) return;
     const int level = std::clamp(Lens().MFreset, kLevelMin, kLevelMax);
     SetLevel(level);
     spin_->SetValue(level);
     slider_->SetPosition(level);
   });
-  write_ = AddLensButton(1, 1905, QRect(322, 404, 0, 0), [this] {
+  write_ = AddLensButton(kStyleNormal, kTextManualWrite, QRect(322, 404, 0, 0), [this] {
     if (WriteCs()) {
       Model().LoadMfWord();
       Model().SaveCsSnapshot();
     }
     Refresh();
   });
-  AddButton(1, 1906, QRect(487, 404, 0, 0), [this] { BackFlow(lens::kScreenCustomMenu); });
+  AddButton(kStyleNormal, kTextManualBack, QRect(487, 404, 0, 0), [this] { BackFlow(lens::kScreenCustomMenu); });
 }
 
 CBasicButton* CCstmManualDialog::Button(int control) const {

@@ -17,24 +17,24 @@ CCstmSelDetailsDialog::CCstmSelDetailsDialog(ScreenContext& context, QWidget* pa
 }
 
 void CCstmSelDetailsDialog::LayOut() {
-  title_ = AddTitle(1500);
-  AddMessage(1511);
+  title_ = AddTitle(kTextModeDetailsTitlePrefix);
+  AddMessage(kTextModeDetailsMessage);
   const int tops[3] = {100, 184, 268};
-  const int textIds[3] = {1501, 1502, 1503};
+  const int textIds[3] = {kTextModeDetailsAfSpeedLine, kTextModeDetailsLimiterLine, kTextModeDetailsOsLine};
   for (int i = 0; i < 3; ++i) {
     lines_[i] = AddText(QRect(256, tops[i], 356, 64), textIds[i], kFormatSingleLine | kFormatVCenter);
   }
-  afSpeed_ = AddLensButton(3, 1504, QRect(40, tops[0], 199, 64), [this] {
+  afSpeed_ = AddLensButton(kStyleLarge, kTextModeDetailsAfSpeed, QRect(40, tops[0], 199, 64), [this] {
     if (Rights().afSpeed) Show(lens::kScreenAfSpeed);
   });
-  limiter_ = AddLensButton(3, 1505, QRect(40, tops[1], 199, 64), [this] {
+  limiter_ = AddLensButton(kStyleLarge, kTextModeDetailsLimiter, QRect(40, tops[1], 199, 64), [this] {
     if (Rights().focusLimiter) Show(lens::kScreenFocusLimiter);
   });
-  os_ = AddLensButton(3, 1506, QRect(40, tops[2], 199, 64), [this] {
+  os_ = AddLensButton(kStyleLarge, kTextModeDetailsOs, QRect(40, tops[2], 199, 64), [this] {
     if (Rights().osMode) Show(lens::kScreenOs);
   });
-  write_ = AddLensButton(1, 1507, QRect(322, 404, 0, 0), [this] { Write(); });
-  back_ = AddButton(1, 1508, QRect(487, 404, 0, 0), [this] { BackFlow(lens::kScreenSelectMode); });
+  write_ = AddLensButton(kStyleNormal, kTextModeDetailsWrite, QRect(322, 404, 0, 0), [this] { Write(); });
+  back_ = AddButton(kStyleNormal, kTextModeDetailsBack, QRect(487, 404, 0, 0), [this] { BackFlow(lens::kScreenSelectMode); });
 }
 
 CBasicButton* CCstmSelDetailsDialog::Button(int control) const {
@@ -76,15 +76,15 @@ void CCstmSelDetailsDialog::Refresh() {
 
 void CCstmSelDetailsDialog::SetMessageText(std::uint32_t group) {
   const lens::LensSettingsModel& m = Model();
-  title_->SetText(TextOf(1500) + (m.selectedMode == 1 ? QStringLiteral("C1") : QStringLiteral("C2")));
+  title_->SetText(TextOf(kTextModeDetailsTitlePrefix) + (m.selectedMode == 1 ? QStringLiteral("C1") : QStringLiteral("C2")));
   const int afSpeed = lens::DecodeThreeWay(lens::GroupByte(group, 0));
   const int os = lens::DecodeThreeWay(lens::GroupByte(group, 3));
   const int upper = static_cast<std::uint8_t>(~lens::GroupByte(group, 1));
   const int lower = static_cast<std::uint8_t>(~lens::GroupByte(group, 2));
   const bool fullRange = IsMl() ? upper == m.ProductLimiterDefault() : upper == m.FarLimitIndex() && lower == 0;
-  lines_[0]->SetText(TextOf(1501).replace(QStringLiteral("%s"), ChoiceName(context_, false, afSpeed)));
-  lines_[1]->SetText(TextOf(1502).replace(QStringLiteral("%s"), TextOf(fullRange ? 1510 : 1509)));
-  lines_[2]->SetText(TextOf(1503).replace(QStringLiteral("%s"), ChoiceName(context_, true, os)));
+  lines_[0]->SetText(TextOf(kTextModeDetailsAfSpeedLine).replace(QStringLiteral("%s"), ChoiceName(context_, false, afSpeed)));
+  lines_[1]->SetText(TextOf(kTextModeDetailsLimiterLine).replace(QStringLiteral("%s"), TextOf(fullRange ? kTextModeDetailsFullRange : kTextModeDetailsLimitedRange)));
+  lines_[2]->SetText(TextOf(kTextModeDetailsOsLine).replace(QStringLiteral("%s"), ChoiceName(context_, true, os)));
 }
 
 void CCstmSelDetailsDialog::Write() {

@@ -5,22 +5,18 @@
 
 namespace cbx::ui {
 
-namespace {
-constexpr int kTextChanged = 1401, kTextDefault = 1402;
-}
-
 CCstmSelModeDialog::CCstmSelModeDialog(ScreenContext& context, QWidget* parent)
     : CCustomScreen(context, lens::kScreenSelectMode, parent) {
   LayOut();
 }
 
 void CCstmSelModeDialog::LayOut() {
-  AddTitle(1400);
-  mode1_ = AddLensButton(3, 1403, QRect(100, 140, 199, 64), [this] { Choose(1); });
-  mode2_ = AddLensButton(3, 1404, QRect(353, 140, 199, 64), [this] { Choose(2); });
-  label1_ = AddText(QRect(100, 212, 199, 24), kTextDefault, kFormatCenter | kFormatSingleLine | kFormatVCenter);
-  label2_ = AddText(QRect(353, 212, 199, 24), kTextDefault, kFormatCenter | kFormatSingleLine | kFormatVCenter);
-  AddButton(1, 1405, QRect(487, 404, 0, 0), [this] {
+  AddTitle(kTextCustomModesTitle);
+  mode1_ = AddLensButton(kStyleLarge, kTextCustomModesC1, QRect(100, 140, 199, 64), [this] { Choose(1); });
+  mode2_ = AddLensButton(kStyleLarge, kTextCustomModesC2, QRect(353, 140, 199, 64), [this] { Choose(2); });
+  label1_ = AddText(QRect(100, 212, 199, 24), kTextCustomModesDefault, kFormatCenter | kFormatSingleLine | kFormatVCenter);
+  label2_ = AddText(QRect(353, 212, 199, 24), kTextCustomModesDefault, kFormatCenter | kFormatSingleLine | kFormatVCenter);
+  AddButton(kStyleNormal, kTextCustomModesBack, QRect(487, 404, 0, 0), [this] {
     Show(IsMl() ? lens::kScreenMfSensitivityMenu : lens::kScreenCustomMenu);
   });
 }
@@ -34,7 +30,7 @@ void CCstmSelModeDialog::Refresh() {
   for (int mode : {1, 2}) {
     CStaticBase* label = mode == 1 ? label1_ : label2_;
     const bool defaults = readable && Model().GetCustomModeChangeStatus(mode);
-    label->SetTextFromId(context_.texts, defaults ? kTextDefault : kTextChanged,
+    label->SetTextFromId(context_.texts, defaults ? kTextCustomModesDefault : kTextCustomModesChanged,
                          kFormatCenter | kFormatSingleLine | kFormatVCenter);
   }
   mode1_->setEnabled(readable);

@@ -18,7 +18,7 @@ QString CCustomScreen::TextOf(int id) const { return Text(context_.texts, id); }
 
 bool CCustomScreen::MayLeave() {
   if (!LensLoaded() || !HasUnsavedChanges()) return true;
-  const int answer = context_.ui.AskMessage(kKindDiscardQuestion);
+  const int answer = context_.ui.AskMessage(kMessageDiscardChanges);
   if (answer == kResultNo) return false;
   if (answer == kResultYes) {
     // Dropping the edits needs the lens: a device that no longer answers, or answers that
@@ -30,10 +30,10 @@ bool CCustomScreen::MayLeave() {
 }
 
 bool CCustomScreen::WriteFlow(const std::function<bool(bool& failed)>& write) {
-  if (context_.ui.AskMessage(kKindWriteQuestion) != kResultWrite || !LensLoaded()) return false;
+  if (context_.ui.AskMessage(kMessageLensPrecautions) != kResultContinue || !LensLoaded()) return false;
   bool failed = false;
   if (write(failed)) {
-    context_.ui.AskMessage(kKindNotice, TextOf(kTextWritten).toStdString());
+    context_.ui.AskMessage(kMessageInformation, TextOf(kTextSettingsWritten).toStdString());
     return LensLoaded();
   }
   TellWriteFailure(failed);
@@ -42,11 +42,11 @@ bool CCustomScreen::WriteFlow(const std::function<bool(bool& failed)>& write) {
 
 void CCustomScreen::TellWriteFailure(bool failed) {
   if (failed) {
-    context_.ui.AskMessage(kKindNotice, TextOf(kTextWriteFailed).toStdString());
+    context_.ui.AskMessage(kMessageInformation, TextOf(kTextSettingsNotWritten).toStdString());
   } else if (!context_.state.dockConnected) {
     // The data may have gone across before the device went: what the user can do is the
     // same either way.
-    context_.ui.AskMessage(kKindNotice, TextOf(kTextCannotCommunicate).toStdString());
+    context_.ui.AskMessage(kMessageInformation, TextOf(kTextCannotCommunicate).toStdString());
   }
 }
 
@@ -59,7 +59,7 @@ bool CCustomScreen::WriteAf() {
 }
 
 bool CCustomScreen::ResetFlow() {
-  return context_.ui.AskMessage(kKindResetQuestion) == kResultYes && LensLoaded();
+  return context_.ui.AskMessage(kMessageResetToDefaults) == kResultYes && LensLoaded();
 }
 
 void CCustomScreen::BackFlow(int parentScreen) {
@@ -130,7 +130,7 @@ CBasicButton* CCustomScreen::AddLensButton(int style, int textId, const QRect& p
 }
 
 void SelectChoice(std::initializer_list<CBasicButton*> buttons, CBasicButton* selected) {
-  for (CBasicButton* b : buttons) b->SetStyle(b == selected ? 4 : 5);
+  for (CBasicButton* b : buttons) b->SetStyle(b == selected ? kStyleOptionSelected : kStyleOptionUnselected);
 }
 
 }  // namespace cbx::ui

@@ -23,16 +23,9 @@ class CCustomScreen : public CControlAreaBaseDialog {
   virtual bool HasUnsavedChanges() const { return false; }
   // Reloads the values this screen edits from the lens images, dropping the edits.
   virtual void DropEdits() {}
-  // The unsaved-change question: true when the screen may be left. Answer 13 leaves only
+  // The unsaved-change question: true when the screen may be left. Answer kResultYes leaves only
   // while the device still answers with a lens on it.
   bool MayLeave();
-
-  // Message kinds and results of the flows.
-  static constexpr int kKindWriteQuestion = 12, kKindResetQuestion = 24, kKindDiscardQuestion = 25,
-                       kKindNotice = 2;
-  static constexpr int kResultWrite = 22, kResultGoBack = 23;
-  // Texts of the write outcomes.
-  static constexpr int kTextWritten = 3124, kTextWriteFailed = 3125;
 
  protected:
   // Function numbers of the reports the screens write while they show what the lens holds.
@@ -73,10 +66,10 @@ class CCustomScreen : public CControlAreaBaseDialog {
   CStaticBase* AddTitle(int id);
   CStaticBase* AddMessage(int id);
   CBasicButton* AddButton(int style, int textId, const QRect& place, const std::function<void()>& action,
-                          unsigned format = 37);
+                          unsigned format = kButtonLabelFormat);
   // Buttons that run only with a lens loaded.
   CBasicButton* AddLensButton(int style, int textId, const QRect& place, const std::function<void()>& action,
-                              unsigned format = 37);
+                              unsigned format = kButtonLabelFormat);
 
  private:
   int id_;

@@ -29,15 +29,15 @@ void CDeviceHomeBase::LayOut() {
     s->SetTextFromId(t, id, format);
     return s;
   };
-  title_ = text(kTitle, 1100, 0);
-  information_ = text(kInformation, 1101, 0);
-  heading_ = text(kHeading, 1102, 0);
-  updateText_ = text(kUpdateText, 1103, 0);
-  customText_ = text(kCustomText, 1104, 16);
+  title_ = text(kTitle, kTextHomeDeviceInformation, 0);
+  information_ = text(kInformation, kTextHomeNoInformation, 0);
+  heading_ = text(kHeading, kTextHomeServices, 0);
+  updateText_ = text(kUpdateText, kTextHomeUpdateDescription, 0);
+  customText_ = text(kCustomText, kTextHomeCustomiseDescription, kFormatWordBreak);
   customText_->hide();
-  update_ = new CBasicButton(3, LoadTextItem(t, 1105), 37, this);
+  update_ = new CBasicButton(kStyleLarge, LoadTextItem(t, kTextHomeFirmwareUpdate), kButtonLabelFormat, this);
   update_->setGeometry(230, 195, kButtonWidth, kButtonHeight);
-  second_ = new CBasicButton(3, LoadTextItem(t, secondLabel_), 37, this);
+  second_ = new CBasicButton(kStyleLarge, LoadTextItem(t, secondLabel_), kButtonLabelFormat, this);
   second_->setGeometry(230, 312, kButtonWidth, kButtonHeight);
   connect(update_, &CBasicButton::clicked, this, [this] { OnUpdateButton(); });
   connect(second_, &CBasicButton::clicked, this, [this] { OnSecondButton(); });
@@ -72,7 +72,7 @@ void CDeviceHomeBase::Refresh() {
     const std::string version = VersionText(update::GetDisplayVersion(shown), shown.mountCode);
     information_->SetText(QStringLiteral("%1\nS/N %2\n%3 %4")
                               .arg(QString::fromStdString(shown.MountName), QString::fromStdString(shown.serialNumber),
-                                   Text(context_.texts, 1107), QString::fromStdString(version)),
+                                   Text(context_.texts, kTextHomeFirmwareVersion), QString::fromStdString(version)),
                           true);
   }
   ApplyEnableRules();

@@ -4,7 +4,7 @@
 
 namespace cbx::ui {
 
-CFlashMainDialog::CFlashMainDialog(ScreenContext& context, QWidget* parent) : CDeviceHomeBase(context, 4014, parent) {
+CFlashMainDialog::CFlashMainDialog(ScreenContext& context, QWidget* parent) : CDeviceHomeBase(context, kTextEmcTest, parent) {
   LayOut();
 }
 

@@ -8,7 +8,7 @@
 
 namespace cbx::ui {
 
-CHomeMainDialog::CHomeMainDialog(ScreenContext& context, QWidget* parent) : CDeviceHomeBase(context, 1106, parent) {
+CHomeMainDialog::CHomeMainDialog(ScreenContext& context, QWidget* parent) : CDeviceHomeBase(context, kTextHomeCustomise, parent) {
   LayOut();
 }
 
@@ -30,7 +30,7 @@ void CHomeMainDialog::ApplyEnableRules() {
                       lens::CustomisationAllowed(shown, context_.model.writeCounter);
   second_->setEnabled(custom);
   customText_->setVisible(!dock::IsMlMount(shown.mountCode));
-  customText_->SetTextFromId(context_.texts, 1104, 16);
+  customText_->SetTextFromId(context_.texts, kTextHomeCustomiseDescription, kFormatWordBreak);
   // A cine lens is never customised: the description goes empty.
   if (shown.productCodeText.rfind('C', 0) == 0) customText_->SetText(QString());
 }

@@ -19,7 +19,7 @@ CHomeStartDialog::CHomeStartDialog(ScreenContext& context, QWidget* parent) : CC
 
 void CHomeStartDialog::LayOut() {
   message_ = new CStaticBase(kMessage, this);
-  message_->SetTextFromId(context_.texts, 1000, kFormatCenter);
+  message_->SetTextFromId(context_.texts, kTextConnectDevice, kFormatCenter);
   // A message too wide for one line wraps instead.
   if (message_->Drawer().Measure(false).width() > 482) message_->SetFormat(kFormatWordBreak);
 }

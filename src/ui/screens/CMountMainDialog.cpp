@@ -5,7 +5,7 @@
 
 namespace cbx::ui {
 
-CMountMainDialog::CMountMainDialog(ScreenContext& context, QWidget* parent) : CDeviceHomeBase(context, 4014, parent) {
+CMountMainDialog::CMountMainDialog(ScreenContext& context, QWidget* parent) : CDeviceHomeBase(context, kTextEmcTest, parent) {
   LayOut();
 }
 

@@ -9,7 +9,7 @@
 #include "lens/LensSettingsModel.h"
 #include "session/SessionController.h"
 #include "update/AppState.h"
-#include "update/SessionUi.h"
+#include "app/SessionUi.h"
 
 namespace cbx::ui {
 

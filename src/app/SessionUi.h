@@ -8,15 +8,10 @@
 #include <optional>
 #include <string>
 
-#include "update/EmcControl.h"
+#include "app/EmcControl.h"
+#include "app/MessageKinds.h"
 
 namespace cbx {
-
-// Result codes of messages.
-inline constexpr int kResultAcknowledged = 11;
-inline constexpr int kResultClosed = 12;
-inline constexpr int kResultYes = 13;
-inline constexpr int kResultNo = 14;
 
 class SessionUi {
  public:
