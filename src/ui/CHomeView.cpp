@@ -1,46 +1,48 @@
 #include "ui/CHomeView.h"
 
 #include "dock/EventSink.h"
-#include "ui/screens/CCustomScreen.h"
-#include "ui/screens/CCstmAFFocusDialog.h"
-#include "ui/screens/CCstmAFFunctionSetDialog.h"
-#include "ui/screens/CCstmChoiceDialog.h"
-#include "ui/screens/CCstmFocusLimitterDialog.h"
-#include "ui/screens/CCstmMSSensDialog.h"
-#include "ui/screens/CCstmMainDialog.h"
-#include "ui/screens/CCstmManualDialog.h"
-#include "ui/screens/CCstmSelDetailsDialog.h"
-#include "ui/screens/CCstmSelModeDialog.h"
-#include "ui/screens/CFlashMainDialog.h"
-#include "ui/screens/CHomeMainDialog.h"
-#include "ui/screens/CHomeStartDialog.h"
-#include "ui/screens/CMountMainDialog.h"
+#include "ui/screens/AfFineAdjustmentScreen.h"
+#include "ui/screens/AfFunctionButtonScreen.h"
+#include "ui/screens/AfSpeedScreen.h"
+#include "ui/screens/ConverterHomeScreen.h"
+#include "ui/screens/CustomModesScreen.h"
+#include "ui/screens/CustomisationMenuScreen.h"
+#include "ui/screens/CustomisationScreen.h"
+#include "ui/screens/FlashHomeScreen.h"
+#include "ui/screens/FocusLimiterScreen.h"
+#include "ui/screens/LensHomeScreen.h"
+#include "ui/screens/ManualOverrideScreen.h"
+#include "ui/screens/MfSensitivityMenuScreen.h"
+#include "ui/screens/MfSensitivityScreen.h"
+#include "ui/screens/ModeDetailsScreen.h"
+#include "ui/screens/OsScreen.h"
+#include "ui/screens/StartScreen.h"
 
 namespace cbx::ui {
 
 CHomeView::CHomeView(ScreenContext& context, QWidget* parent) : QWidget(parent), context_(context) {
-  setFixedSize(CControlAreaBaseDialog::kWidth, CControlAreaBaseDialog::kHeight);
+  setFixedSize(ScreenBase::kWidth, ScreenBase::kHeight);
   // The list order: start, lens home, 1 to 8, mount home, flash home, 11 to 13.
-  screens_ = {new CHomeStartDialog(context, this),
-              new CHomeMainDialog(context, this),
-              new CCstmMainDialog(context, this),
-              new CCstmAFFocusDialog(context, this),
-              new CCstmSelModeDialog(context, this),
-              new CCstmSelDetailsDialog(context, this),
-              new CCstmAFSpeedDialog(context, this),
-              new CCstmFocusLimitterDialog(context, this),
-              new CCstmOSDialog(context, this),
-              new CCstmManualDialog(context, this),
-              new CMountMainDialog(context, this),
-              new CFlashMainDialog(context, this),
-              new CCstmAFFunctionSetDialog(context, this),
-              new CCstmMSSensDialog(context, this),
-              new CCstmSelMFSensDialog(context, this)};
+  screens_ = {new StartScreen(context, this),
+              new LensHomeScreen(context, this),
+              new CustomisationMenuScreen(context, this),
+              new AfFineAdjustmentScreen(context, this),
+              new CustomModesScreen(context, this),
+              new ModeDetailsScreen(context, this),
+              new AfSpeedScreen(context, this),
+              new FocusLimiterScreen(context, this),
+              new OsScreen(context, this),
+              new ManualOverrideScreen(context, this),
+              new ConverterHomeScreen(context, this),
+              new FlashHomeScreen(context, this),
+              new AfFunctionButtonScreen(context, this),
+              new MfSensitivityMenuScreen(context, this),
+              new MfSensitivityScreen(context, this)};
   for (auto* screen : screens_) screen->move(0, 0);
   ShowScreen(lens::kScreenStart);
 }
 
-CControlAreaBaseDialog* CHomeView::Screen(int screenId) const {
+ScreenBase* CHomeView::Screen(int screenId) const {
   for (auto* screen : screens_)
     if (screen->ScreenId() == screenId) return screen;
   return nullptr;
@@ -49,7 +51,7 @@ CControlAreaBaseDialog* CHomeView::Screen(int screenId) const {
 void CHomeView::ShowScreen(int screenId) {
   const bool same = screenId == current_;
   current_ = screenId;
-  CControlAreaBaseDialog* shown = nullptr;
+  ScreenBase* shown = nullptr;
   for (auto* screen : screens_) {
     if (shown == nullptr && screen->ScreenId() == screenId) {
       shown = screen;
@@ -73,7 +75,7 @@ void CHomeView::ShowScreen(int screenId) {
 }
 
 bool CHomeView::LeaveShownScreen() {
-  auto* screen = dynamic_cast<CCustomScreen*>(Screen(current_));
+  auto* screen = dynamic_cast<CustomisationScreen*>(Screen(current_));
   if (screen == nullptr || !context_.controller.IsCurrentDeviceShown()) return true;
   try {
     if (!screen->MayLeave()) return false;
@@ -85,7 +87,7 @@ bool CHomeView::LeaveShownScreen() {
 
 void CHomeView::HomeMessage(std::uint32_t message, bool updateAllowed, bool customAllowed) {
   const int id = message == UM_LENS_HOME ? 0 : message == UM_MOUNT_HOME ? 9 : message == UM_FLASH_HOME ? 10 : -2;
-  if (auto* home = dynamic_cast<CDeviceHomeBase*>(Screen(id))) home->OnHomeMessage(updateAllowed, customAllowed);
+  if (auto* home = dynamic_cast<DeviceHomeScreen*>(Screen(id))) home->OnHomeMessage(updateAllowed, customAllowed);
 }
 
 }  // namespace cbx::ui

@@ -5,11 +5,11 @@
 #include <functional>
 #include <vector>
 
-#include "ui/screens/CControlAreaBaseDialog.h"
+#include "ui/screens/ScreenBase.h"
 
 namespace cbx::ui {
 
-class CDeviceHomeBase;
+class DeviceHomeScreen;
 
 class CHomeView : public QWidget {
   Q_OBJECT
@@ -24,13 +24,13 @@ class CHomeView : public QWidget {
   // way than its Back button (closing the window, picking a history entry): true when it
   // may be left, its edits then dropped.
   bool LeaveShownScreen();
-  CControlAreaBaseDialog* Screen(int screenId) const;
+  ScreenBase* Screen(int screenId) const;
   // Told after every switch to the start screen (the title goes empty).
   std::function<void()> onStartScreen;
 
  private:
   ScreenContext& context_;
-  std::vector<CControlAreaBaseDialog*> screens_;
+  std::vector<ScreenBase*> screens_;
   int current_ = -1;
 };
 

@@ -18,7 +18,7 @@
 #include "ui/CAboutDlg.h"
 #include "ui/CHomeView.h"
 #include "ui/CMainBaseView.h"
-#include "ui/CPreferenceDialog.h"
+#include "ui/DockInformationDialog.h"
 #include "ui/CLensHistoryView.h"
 #include "ui/CMainDialogBar.h"
 #include "ui/DeviceEvent.h"
@@ -129,7 +129,7 @@ QString CMainFrame::ManualPath() {
 }
 
 void CMainFrame::OpenDockInformation() {
-  CPreferenceDialog dialog(*context_, run_.Dock(), this);
+  DockInformationDialog dialog(*context_, run_.Dock(), this);
   dialog.onChecked = [this] {
     if (auto* lensHome = home_->Screen(0)) lensHome->Refresh();
   };

@@ -12,9 +12,9 @@
 #include "ui/controls/CFlmtSliderNeo.h"
 #include "ui/controls/CSpinBase.h"
 #include "ui/controls/CTrackBarBase.h"
-#include "ui/screens/CCstmAFFocusDialog.h"
-#include "ui/screens/CCstmFocusLimitterDialog.h"
-#include "ui/screens/CHomeMainDialog.h"
+#include "ui/screens/AfFineAdjustmentScreen.h"
+#include "ui/screens/FocusLimiterScreen.h"
+#include "ui/screens/LensHomeScreen.h"
 
 namespace cbx::ui {
 namespace {
@@ -32,7 +32,7 @@ class LimiterScaleTest : public ::testing::TestWithParam<ScaleCase> {};
 
 TEST_P(LimiterScaleTest, TicksRunFromTheRightEndAtMidpointsBetweenPositions) {
   std::vector<int> xs;
-  for (const CFlmtSliderInfo& tick : CCstmFocusLimitterDialog::LimiterTicks(GetParam().positions)) xs.push_back(tick.x);
+  for (const CFlmtSliderInfo& tick : FocusLimiterScreen::LimiterTicks(GetParam().positions)) xs.push_back(tick.x);
   EXPECT_EQ(xs, GetParam().ticks);
 }
 
@@ -51,17 +51,17 @@ class LimiterAfScreensTest : public test::WindowTest {
   // The lens identified, its settings read and its customisation offered.
   void ConnectLens() {
     StartMonitoring();
-    auto* home = static_cast<CHomeMainDialog*>(frame_->HomeView()->Screen(0));
+    auto* home = static_cast<LensHomeScreen*>(frame_->HomeView()->Screen(0));
     ASSERT_TRUE(WaitUntil([&] { return Current() == 0 && home->SecondButton()->isEnabled(); }, 20000));
     ASSERT_FALSE(run_->Model().AfImage.empty());
     asked_.clear();
   }
   lens::LensSettingsModel& Model() const { return run_->Model(); }
 
-  CCstmFocusLimitterDialog* OpenLimiter(int mode = 1) {
+  FocusLimiterScreen* OpenLimiter(int mode = 1) {
     Model().selectedMode = mode;
     frame_->HomeView()->ShowScreen(lens::kScreenFocusLimiter);
-    return static_cast<CCstmFocusLimitterDialog*>(frame_->HomeView()->Screen(lens::kScreenFocusLimiter));
+    return static_cast<FocusLimiterScreen*>(frame_->HomeView()->Screen(lens::kScreenFocusLimiter));
   }
   void SetEncoderPositions(std::vector<double> positions) {
     Model().LensInfo().encoderPositions = positions;
@@ -82,9 +82,9 @@ class LimiterAfScreensTest : public test::WindowTest {
     return {static_cast<std::uint8_t>(~lens::GroupByte(group, 1)), static_cast<std::uint8_t>(~lens::GroupByte(group, 2))};
   }
 
-  CCstmAFFocusDialog* OpenAf() {
+  AfFineAdjustmentScreen* OpenAf() {
     frame_->HomeView()->ShowScreen(lens::kScreenAfFocus);
-    return static_cast<CCstmAFFocusDialog*>(frame_->HomeView()->Screen(lens::kScreenAfFocus));
+    return static_cast<AfFineAdjustmentScreen*>(frame_->HomeView()->Screen(lens::kScreenAfFocus));
   }
   // Four column zones and four bands of four rows each.
   void UseEvenZones() {
@@ -116,7 +116,7 @@ class LimiterAfScreensTest : public test::WindowTest {
 
 TEST_F(LimiterAfScreensTest, LimiterHandlesStartFromTheLensAndStoreTheRangeOrdered) {
   ConnectLens();
-  CCstmFocusLimitterDialog* screen = OpenLimiter();
+  FocusLimiterScreen* screen = OpenLimiter();
   ASSERT_EQ(Current(), lens::kScreenFocusLimiter);
   CFlmtSliderNeo* slider = screen->Slider();
   // The lens holds mode 1 as 10..0 on its ten encoder positions.
@@ -145,13 +145,13 @@ TEST_F(LimiterAfScreensTest, LimiterHandlesStartFromTheLensAndStoreTheRangeOrder
   EXPECT_EQ(lens::GroupByte(Model().mode1Group, 0), 0xFF);
 
   // Reset asks nothing and takes the whole range.
-  Click(screen->Button(CCstmFocusLimitterDialog::kControlReset));
+  Click(screen->Button(FocusLimiterScreen::kControlReset));
   EXPECT_TRUE(asked_.empty());
   EXPECT_EQ(slider->FirstPosition(), 0);
   EXPECT_EQ(slider->SecondPosition(), 10);
   EXPECT_EQ(StoredLimiter(), std::make_pair(10, 0));
   // Back shows the mode overview at once, the edit kept for its Write.
-  Click(screen->Button(CCstmFocusLimitterDialog::kControlBack));
+  Click(screen->Button(FocusLimiterScreen::kControlBack));
   EXPECT_EQ(Current(), lens::kScreenModeDetails);
   EXPECT_TRUE(asked_.empty());
 }
@@ -202,14 +202,14 @@ TEST_F(LimiterAfScreensTest, HeldArrowStepsByOneNineTimesThenByTenWhileThePointe
 TEST_F(LimiterAfScreensTest, LensWithoutEncoderPositionsHasBothHandlesAtZero) {
   ConnectLens();
   SetEncoderPositions({});
-  CCstmFocusLimitterDialog* screen = OpenLimiter();
+  FocusLimiterScreen* screen = OpenLimiter();
   CFlmtSliderNeo* slider = screen->Slider();
   EXPECT_EQ(slider->Ticks().size(), 1u);
   EXPECT_EQ(slider->FirstPosition(), 0);
   EXPECT_EQ(slider->SecondPosition(), 0);
   QTest::mouseClick(slider, Qt::LeftButton, {}, slider->PartRect(CFlmtSliderNeo::kIncrement).center());
   EXPECT_EQ(slider->FirstPosition(), 0);
-  Click(screen->Button(CCstmFocusLimitterDialog::kControlReset));
+  Click(screen->Button(FocusLimiterScreen::kControlReset));
   EXPECT_EQ(StoredLimiter(), std::make_pair(0, 0));
 }
 
@@ -218,7 +218,7 @@ TEST_F(LimiterAfScreensTest, MlMountLimiterHasOneHandleWithinTheLensPositions) {
   for (update::CLensUpdateInfoData* info : {&Model().LensInfo(), &run_->State().currentDevice}) info->mountCode = 0x90;
   // The ml record keeps mode 1's position in byte 4: stored 0xFE, position 1.
   ASSERT_TRUE(Model().ReadModeGroups(Model().mode1Group, Model().mode2Group));
-  CCstmFocusLimitterDialog* screen = OpenLimiter();
+  FocusLimiterScreen* screen = OpenLimiter();
   CFlmtSliderNeo* slider = screen->Slider();
   EXPECT_FALSE(slider->SecondHandleShown());
   EXPECT_EQ(slider->FirstPosition(), 1);
@@ -236,12 +236,12 @@ TEST_F(LimiterAfScreensTest, MlMountLimiterHasOneHandleWithinTheLensPositions) {
 TEST_F(LimiterAfScreensTest, AfCellEditWritesItsZoneIntoTheCurrentSetAndNothingElse) {
   ConnectLens();
   UseEvenZones();
-  CCstmAFFocusDialog* screen = OpenAf();
+  AfFineAdjustmentScreen* screen = OpenAf();
   ASSERT_EQ(Current(), lens::kScreenAfFocus);
   ASSERT_EQ(screen->GridCount(), 4);
   EXPECT_FALSE(screen->Slider()->isEnabled());
   EXPECT_EQ(screen->Spin()->Value(), CSpinBase::kNoValue);
-  EXPECT_FALSE(screen->Button(CCstmAFFocusDialog::kControlWrite)->isEnabled());
+  EXPECT_FALSE(screen->Button(AfFineAdjustmentScreen::kControlWrite)->isEnabled());
   const std::vector<std::uint8_t> before = demo_->Device().AfArea();
 
   // Grid 2 shows row 8 (-3 in every zone); its leftmost cell is the last column zone.
@@ -254,14 +254,14 @@ TEST_F(LimiterAfScreensTest, AfCellEditWritesItsZoneIntoTheCurrentSetAndNothingE
   for (int i = 0; i < 6; ++i) QTest::mouseClick(screen->Spin(), Qt::LeftButton, {}, plus);
   EXPECT_EQ(screen->Slider()->Position(), 3);
   EXPECT_EQ(grid->CellText(0), QStringLiteral("+3"));
-  EXPECT_TRUE(screen->Button(CCstmAFFocusDialog::kControlWrite)->isEnabled());
+  EXPECT_TRUE(screen->Button(AfFineAdjustmentScreen::kControlWrite)->isEnabled());
   // Another grid's cell takes the selection away from grid 2.
   QTest::mouseClick(screen->Grid(0), Qt::LeftButton, {}, CAFAdjustGrid::BodyCell(3).topLeft() + QPoint(10, 4));
   EXPECT_EQ(grid->SelectedCell(), -1);
   Screenshot("af-fine-adjustment");
 
   answers_[kMessageLensPrecautions] = kResultContinue;
-  Click(screen->Button(CCstmAFFocusDialog::kControlWrite));
+  Click(screen->Button(AfFineAdjustmentScreen::kControlWrite));
   ASSERT_THAT(asked_, ::testing::Contains(kMessageLensPrecautions));
 
   lens::AfTable table = TableIn(before, kTablePlace);
@@ -274,7 +274,7 @@ TEST_F(LimiterAfScreensTest, AfCellEditWritesItsZoneIntoTheCurrentSetAndNothingE
   // The buffers follow the lens; the grid shows what was written.
   EXPECT_EQ(Model().afEditBuffer, table);
   EXPECT_EQ(Model().afSetBuffers[0], table);
-  EXPECT_FALSE(screen->Button(CCstmAFFocusDialog::kControlWrite)->isEnabled());
+  EXPECT_FALSE(screen->Button(AfFineAdjustmentScreen::kControlWrite)->isEnabled());
   EXPECT_EQ(screen->Grid(2)->CellText(0), QStringLiteral("+3"));
 }
 
@@ -285,37 +285,37 @@ TEST_F(LimiterAfScreensTest, NoAdjustmentThenWriteErasesTheCurrentSetsTables) {
     info->scaleRatios = {4, 4, 4, 4};
     info->zoomRatios = {4, 4, 4, 4};
   }
-  CCstmAFFocusDialog* screen = OpenAf();
+  AfFineAdjustmentScreen* screen = OpenAf();
   const std::vector<std::uint8_t> before = demo_->Device().AfArea();
   // Declined, nothing changes.
-  Click(screen->Button(CCstmAFFocusDialog::kControlClear));
+  Click(screen->Button(AfFineAdjustmentScreen::kControlClear));
   EXPECT_THAT(asked_, ::testing::ElementsAre(kMessageResetToDefaults));
   EXPECT_EQ(Model().afEditBuffer, TableIn(before, kTablePlace));
 
   answers_[kMessageResetToDefaults] = kResultYes;
-  Click(screen->Button(CCstmAFFocusDialog::kControlClear));
+  Click(screen->Button(AfFineAdjustmentScreen::kControlClear));
   EXPECT_EQ(Model().afEditBuffer, lens::LensSettingsModel::FilledTable());
   EXPECT_EQ(screen->Grid(1)->CellText(2), QStringLiteral("0"));
   EXPECT_FALSE(screen->Slider()->isEnabled());
   answers_[kMessageLensPrecautions] = kResultContinue;
-  Click(screen->Button(CCstmAFFocusDialog::kControlWrite));
+  Click(screen->Button(AfFineAdjustmentScreen::kControlWrite));
   EXPECT_EQ(demo_->Device().AfArea(), WithTable(before, lens::LensSettingsModel::FilledTable()));
 }
 
 TEST_F(LimiterAfScreensTest, AfBackAsksAboutUnsavedCellsAndDropsThemWhenLeaving) {
   ConnectLens();
   UseEvenZones();
-  CCstmAFFocusDialog* screen = OpenAf();
+  AfFineAdjustmentScreen* screen = OpenAf();
   const lens::AfTable lensTable = Model().afEditBuffer;
   QTest::mouseClick(screen->Grid(1), Qt::LeftButton, {}, CAFAdjustGrid::HeaderCell(1).center());
   QTest::mouseClick(screen->Spin(), Qt::LeftButton, {}, QPoint(4, 10));
   ASSERT_NE(Model().afEditBuffer, lensTable);
   // Declined (answer 14): the screen and the edit stay.
-  Click(screen->Button(CCstmAFFocusDialog::kControlBack));
+  Click(screen->Button(AfFineAdjustmentScreen::kControlBack));
   EXPECT_EQ(Current(), lens::kScreenAfFocus);
   EXPECT_NE(Model().afEditBuffer, lensTable);
   answers_[kMessageDiscardChanges] = kResultYes;
-  Click(screen->Button(CCstmAFFocusDialog::kControlBack));
+  Click(screen->Button(AfFineAdjustmentScreen::kControlBack));
   EXPECT_EQ(Current(), lens::kScreenCustomMenu);
   EXPECT_EQ(Model().afEditBuffer, lensTable);
   EXPECT_THAT(asked_, ::testing::ElementsAre(kMessageDiscardChanges, kMessageDiscardChanges));

@@ -10,19 +10,21 @@
 #include "lens/EmcTest.h"
 #include "support/DockSim.h"
 #include "ui/CEmcTestDlg.h"
-#include "ui/controls/CAFAdjustGrid.h"
-#include "ui/screens/CCstmAFFocusDialog.h"
 #include "ui/CLensHistoryView.h"
+#include "ui/controls/CAFAdjustGrid.h"
 #include "ui/controls/CBasicButton.h"
 #include "ui/controls/CSpinBase.h"
-#include "ui/screens/CCstmAFFunctionSetDialog.h"
-#include "ui/screens/CCstmChoiceDialog.h"
-#include "ui/screens/CCstmMainDialog.h"
-#include "ui/screens/CCstmMSSensDialog.h"
-#include "ui/screens/CCstmManualDialog.h"
-#include "ui/screens/CCstmSelDetailsDialog.h"
-#include "ui/screens/CCstmSelModeDialog.h"
-#include "ui/screens/CHomeMainDialog.h"
+#include "ui/screens/AfFineAdjustmentScreen.h"
+#include "ui/screens/AfFunctionButtonScreen.h"
+#include "ui/screens/AfSpeedScreen.h"
+#include "ui/screens/CustomModesScreen.h"
+#include "ui/screens/CustomisationMenuScreen.h"
+#include "ui/screens/LensHomeScreen.h"
+#include "ui/screens/ManualOverrideScreen.h"
+#include "ui/screens/MfSensitivityMenuScreen.h"
+#include "ui/screens/MfSensitivityScreen.h"
+#include "ui/screens/ModeDetailsScreen.h"
+#include "ui/screens/OsScreen.h"
 
 namespace cbx::ui {
 namespace {
@@ -39,7 +41,7 @@ class CustomScreensTest : public test::WindowTest {
   // The lens identified, its settings read and its customisation offered.
   void ConnectLens() {
     StartMonitoring();
-    auto* home = At<CHomeMainDialog>(0);
+    auto* home = At<LensHomeScreen>(0);
     ASSERT_TRUE(WaitUntil([&] { return Current() == 0 && home->SecondButton()->isEnabled(); }, 20000));
     ASSERT_FALSE(run_->Model().CsImage.empty());
     asked_.clear();
@@ -56,12 +58,12 @@ class CustomScreensTest : public test::WindowTest {
   }
   // Lens home -> menu -> mode choice -> overview of the mode.
   void OpenMode(int mode) {
-    Click(At<CHomeMainDialog>(0)->SecondButton());
+    Click(At<LensHomeScreen>(0)->SecondButton());
     ASSERT_EQ(Current(), 1);
     Screenshot("customisation-menu");
-    Click(At<CCstmMainDialog>(1)->Button(CCstmMainDialog::kControlCustomModes));
+    Click(At<CustomisationMenuScreen>(1)->Button(CustomisationMenuScreen::kControlCustomModes));
     ASSERT_EQ(Current(), 3);
-    Click(At<CCstmSelModeDialog>(3)->ModeButton(mode));
+    Click(At<CustomModesScreen>(3)->ModeButton(mode));
     ASSERT_EQ(Current(), 4);
   }
   // Byte positions of every CS record place in the lens's area.
@@ -87,12 +89,12 @@ TEST_F(CustomScreensTest, Mode2AfSpeedWrittenFromTheOverviewChangesOnlyItsByte) 
   answers_[12] = 22;  // write
   ConnectLens();
   OpenMode(2);
-  auto* details = At<CCstmSelDetailsDialog>(4);
+  auto* details = At<ModeDetailsScreen>(4);
   EXPECT_EQ(details->Line(0), QStringLiteral("Custom Mode C2"));
-  EXPECT_FALSE(details->Button(CCstmSelDetailsDialog::kControlWrite)->isEnabled());
-  Click(details->Button(CCstmSelDetailsDialog::kControlAfSpeed));
+  EXPECT_FALSE(details->Button(ModeDetailsScreen::kControlWrite)->isEnabled());
+  Click(details->Button(ModeDetailsScreen::kControlAfSpeed));
   ASSERT_EQ(Current(), 5);
-  auto* speed = At<CCstmAFSpeedDialog>(5);
+  auto* speed = At<AfSpeedScreen>(5);
   EXPECT_EQ(speed->SelectedChoice(), 0);  // the lens holds speed priority
   Click(speed->Choice(2));               // quality priority
   Screenshot("af-speed");
@@ -101,13 +103,13 @@ TEST_F(CustomScreensTest, Mode2AfSpeedWrittenFromTheOverviewChangesOnlyItsByte) 
   EXPECT_THAT(details->Line(1).toStdString(), ::testing::HasSubstr("Smooth"));
 
   const std::vector<std::uint8_t> before = demo_->Device().AfArea();
-  Click(details->Button(CCstmSelDetailsDialog::kControlWrite));
+  Click(details->Button(ModeDetailsScreen::kControlWrite));
   const std::vector<std::uint8_t> after = demo_->Device().AfArea();
   std::vector<std::size_t> expected;
   for (std::size_t place : CsPlaces()) expected.push_back(place + 4);
   EXPECT_EQ(Changed(before, after), expected);
   for (std::size_t at : expected) EXPECT_EQ(after[at], 0xFD);
-  EXPECT_FALSE(details->Button(CCstmSelDetailsDialog::kControlWrite)->isEnabled());
+  EXPECT_FALSE(details->Button(ModeDetailsScreen::kControlWrite)->isEnabled());
   EXPECT_THAT(asked_, ::testing::ElementsAre(12, 2));
 }
 
@@ -119,26 +121,26 @@ TEST_F(CustomScreensTest, CommandLineWritesWhatTheScreensWrite) {
   const std::vector<std::uint8_t> original = demo_->Device().AfArea();
   // Mode 2's AF speed to quality priority, written from the overview.
   OpenMode(2);
-  auto* details = At<CCstmSelDetailsDialog>(4);
-  Click(details->Button(CCstmSelDetailsDialog::kControlAfSpeed));
-  At<CCstmAFSpeedDialog>(5)->Choice(2)->click();
-  Back(At<CCstmAFSpeedDialog>(5))->click();
-  Click(details->Button(CCstmSelDetailsDialog::kControlWrite));
+  auto* details = At<ModeDetailsScreen>(4);
+  Click(details->Button(ModeDetailsScreen::kControlAfSpeed));
+  At<AfSpeedScreen>(5)->Choice(2)->click();
+  Back(At<AfSpeedScreen>(5))->click();
+  Click(details->Button(ModeDetailsScreen::kControlWrite));
   // Manual override level 3.
   frame_->HomeView()->ShowScreen(1);
-  Click(At<CCstmMainDialog>(1)->Button(CCstmMainDialog::kControlManual));
-  auto* manual = At<CCstmManualDialog>(8);
+  Click(At<CustomisationMenuScreen>(1)->Button(CustomisationMenuScreen::kControlManual));
+  auto* manual = At<ManualOverrideScreen>(8);
   const QPoint minus(9, 10), plus(84, 10);
   for (int i = 0; i < 15 && manual->Spin()->Value() > 3; ++i) QTest::mouseClick(manual->Spin(), Qt::LeftButton, {}, minus);
-  Click(manual->Button(CCstmManualDialog::kControlWrite));
+  Click(manual->Button(ManualOverrideScreen::kControlWrite));
   // Grid 1's leftmost cell to +5.
   frame_->HomeView()->ShowScreen(1);
-  Click(At<CCstmMainDialog>(1)->Button(CCstmMainDialog::kControlAfFine));
-  auto* af = At<CCstmAFFocusDialog>(2);
+  Click(At<CustomisationMenuScreen>(1)->Button(CustomisationMenuScreen::kControlAfFine));
+  auto* af = At<AfFineAdjustmentScreen>(2);
   QTest::mouseClick(af->Grid(1), Qt::LeftButton, {}, CAFAdjustGrid::HeaderCell(0).center());
   for (int i = 0; i < 40 && af->Spin()->Value() < 5; ++i) QTest::mouseClick(af->Spin(), Qt::LeftButton, {}, plus);
   for (int i = 0; i < 40 && af->Spin()->Value() > 5; ++i) QTest::mouseClick(af->Spin(), Qt::LeftButton, {}, minus);
-  Click(af->Button(CCstmAFFocusDialog::kControlWrite));
+  Click(af->Button(AfFineAdjustmentScreen::kControlWrite));
   const std::vector<std::uint8_t> screens = demo_->Device().AfArea();
 
   cbx::test::DockSim sim(CALIBRIX_DOCK_SIM, "zoom-lens-dock");
@@ -156,7 +158,7 @@ TEST_F(CustomScreensTest, CommandLineWritesWhatTheScreensWrite) {
 TEST_F(CustomScreensTest, BackFromTheOverviewAsksBeforeDroppingAnEdit) {
   ConnectLens();
   OpenMode(2);
-  auto* details = At<CCstmSelDetailsDialog>(4);
+  auto* details = At<ModeDetailsScreen>(4);
   const std::uint32_t lensGroup = run_->Model().mode2Group;
   Screenshot("custom-mode-details");
   // The choice screens and the limiter go back to the overview without a question.
@@ -165,7 +167,7 @@ TEST_F(CustomScreensTest, BackFromTheOverviewAsksBeforeDroppingAnEdit) {
     ASSERT_NE(Current(), 4);
     auto* screen = frame_->HomeView()->Screen(Current());
     if (Current() != 6) Screenshot(Current() == 5 ? "af-speed" : "os-mode");
-    if (auto* choice = dynamic_cast<CCstmChoiceDialog*>(screen)) choice->Choice(2)->click();
+    if (auto* choice = dynamic_cast<ChoiceScreen*>(screen)) choice->Choice(2)->click();
     Back(screen)->click();
     ASSERT_EQ(Current(), 4);
   }
@@ -173,10 +175,10 @@ TEST_F(CustomScreensTest, BackFromTheOverviewAsksBeforeDroppingAnEdit) {
   ASSERT_NE(run_->Model().mode2Group, lensGroup);
 
   answers_[25] = kResultNo;  // stay
-  Click(details->Button(CCstmSelDetailsDialog::kControlBack));
+  Click(details->Button(ModeDetailsScreen::kControlBack));
   EXPECT_EQ(Current(), 4);
   answers_[25] = kResultYes;  // drop the edit
-  Click(details->Button(CCstmSelDetailsDialog::kControlBack));
+  Click(details->Button(ModeDetailsScreen::kControlBack));
   EXPECT_EQ(Current(), 3);
   EXPECT_EQ(run_->Model().mode2Group, lensGroup);
   EXPECT_THAT(asked_, ::testing::ElementsAre(25, 25));
@@ -186,20 +188,20 @@ TEST_F(CustomScreensTest, BackFromTheOverviewAsksBeforeDroppingAnEdit) {
 TEST_F(CustomScreensTest, ManualOverrideOffWritesTheSwitchByteEverywhere) {
   answers_[12] = 22;
   ConnectLens();
-  Click(At<CHomeMainDialog>(0)->SecondButton());
-  Click(At<CCstmMainDialog>(1)->Button(CCstmMainDialog::kControlManual));
+  Click(At<LensHomeScreen>(0)->SecondButton());
+  Click(At<CustomisationMenuScreen>(1)->Button(CustomisationMenuScreen::kControlManual));
   ASSERT_EQ(Current(), 8);
-  auto* manual = At<CCstmManualDialog>(8);
+  auto* manual = At<ManualOverrideScreen>(8);
   // The lens holds "on" at level 8.
   EXPECT_TRUE(manual->UseSelected());
   EXPECT_EQ(manual->Spin()->Value(), 8);
-  EXPECT_FALSE(manual->Button(CCstmManualDialog::kControlWrite)->isEnabled());
+  EXPECT_FALSE(manual->Button(ManualOverrideScreen::kControlWrite)->isEnabled());
   Screenshot("manual-override");
-  Click(manual->Button(CCstmManualDialog::kControlNotUse));
+  Click(manual->Button(ManualOverrideScreen::kControlNotUse));
   EXPECT_FALSE(manual->Spin()->isEnabled());
-  EXPECT_FALSE(manual->Button(CCstmManualDialog::kControlReset)->isEnabled());
+  EXPECT_FALSE(manual->Button(ManualOverrideScreen::kControlReset)->isEnabled());
   const std::vector<std::uint8_t> before = demo_->Device().AfArea();
-  Click(manual->Button(CCstmManualDialog::kControlWrite));
+  Click(manual->Button(ManualOverrideScreen::kControlWrite));
   const std::vector<std::uint8_t> after = demo_->Device().AfArea();
   std::vector<std::size_t> expected;
   for (std::size_t place : CsPlaces()) expected.push_back(place + 8);
@@ -210,13 +212,13 @@ TEST_F(CustomScreensTest, ManualOverrideOffWritesTheSwitchByteEverywhere) {
 
 TEST_F(CustomScreensTest, LeavingAnEditedScreenByCloseOrHistoryAsksFirst) {
   ConnectLens();
-  Click(At<CHomeMainDialog>(0)->SecondButton());
-  Click(At<CCstmMainDialog>(1)->Button(CCstmMainDialog::kControlAfFunction));
+  Click(At<LensHomeScreen>(0)->SecondButton());
+  Click(At<CustomisationMenuScreen>(1)->Button(CustomisationMenuScreen::kControlAfFunction));
   ASSERT_EQ(Current(), 11);
-  auto* function = At<CCstmAFFunctionSetDialog>(11);
+  auto* function = At<AfFunctionButtonScreen>(11);
   Screenshot("af-function-button");
-  Click(function->Button(function->AfOnSelected() ? CCstmAFFunctionSetDialog::kControlAfl : CCstmAFFunctionSetDialog::kControlAfOn));
-  ASSERT_TRUE(function->Button(CCstmAFFunctionSetDialog::kControlWrite)->isEnabled());
+  Click(function->Button(function->AfOnSelected() ? AfFunctionButtonScreen::kControlAfl : AfFunctionButtonScreen::kControlAfOn));
+  ASSERT_TRUE(function->Button(AfFunctionButtonScreen::kControlWrite)->isEnabled());
 
   answers_[25] = kResultNo;
   EXPECT_FALSE(frame_->close());
@@ -236,19 +238,19 @@ TEST_F(CustomScreensTest, MenuOffersWhatTheLensAllows) {
   st.currentDevice.FocusCtrl = 0;
   st.currentDevice.CustomSW = 0;
   frame_->HomeView()->ShowScreen(1);
-  auto* menu = At<CCstmMainDialog>(1);
-  EXPECT_FALSE(menu->Button(CCstmMainDialog::kControlReset)->isEnabled());
-  EXPECT_FALSE(menu->Button(CCstmMainDialog::kControlAfFine)->isEnabled());
-  EXPECT_FALSE(menu->Button(CCstmMainDialog::kControlCustomModes)->isEnabled());
-  EXPECT_TRUE(menu->Button(CCstmMainDialog::kControlManual)->isEnabled());
-  EXPECT_FALSE(menu->Button(CCstmMainDialog::kControlEmc)->isVisible());
+  auto* menu = At<CustomisationMenuScreen>(1);
+  EXPECT_FALSE(menu->Button(CustomisationMenuScreen::kControlReset)->isEnabled());
+  EXPECT_FALSE(menu->Button(CustomisationMenuScreen::kControlAfFine)->isEnabled());
+  EXPECT_FALSE(menu->Button(CustomisationMenuScreen::kControlCustomModes)->isEnabled());
+  EXPECT_TRUE(menu->Button(CustomisationMenuScreen::kControlManual)->isEnabled());
+  EXPECT_FALSE(menu->Button(CustomisationMenuScreen::kControlEmc)->isVisible());
   // A disabled entry does nothing even when pressed.
-  menu->Button(CCstmMainDialog::kControlCustomModes)->setEnabled(true);
-  menu->Button(CCstmMainDialog::kControlCustomModes)->click();
+  menu->Button(CustomisationMenuScreen::kControlCustomModes)->setEnabled(true);
+  menu->Button(CustomisationMenuScreen::kControlCustomModes)->click();
   EXPECT_EQ(Current(), 1);
   // Without a lens nothing happens either.
   st.currentDevice = update::CLensUpdateInfoData{};
-  menu->Button(CCstmMainDialog::kControlManual)->click();
+  menu->Button(CustomisationMenuScreen::kControlManual)->click();
   EXPECT_EQ(Current(), 1);
 }
 
@@ -276,7 +278,7 @@ TEST_F(CustomScreensTest, EmcTestStartsAgainUntilItEndsCleanly) {
   ASSERT_TRUE(WaitUntil([&] { return shown == 2; }));
   EXPECT_EQ(Current(), 1);
   // The menu's own button, shown only in EMC mode.
-  auto* emc = At<CCstmMainDialog>(1)->Button(CCstmMainDialog::kControlEmc);
+  auto* emc = At<CustomisationMenuScreen>(1)->Button(CustomisationMenuScreen::kControlEmc);
   ASSERT_TRUE(emc->isVisible());
   Click(emc);
   EXPECT_EQ(shown, 3);
@@ -298,14 +300,14 @@ class MlMountScreensTest : public CustomScreensTest {
 TEST_F(MlMountScreensTest, MfSensitivityWriteCountsTheWrite) {
   answers_[12] = 22;
   ConnectLens();
-  Click(At<CHomeMainDialog>(0)->SecondButton());
+  Click(At<LensHomeScreen>(0)->SecondButton());
   ASSERT_EQ(Current(), 12);
   Screenshot("mf-sensitivity-menu");
-  auto* menu = At<CCstmMSSensDialog>(12);
-  EXPECT_TRUE(menu->Button(CCstmMSSensDialog::kControlCustomModes)->isEnabled());
-  Click(menu->Button(CCstmMSSensDialog::kControlMfSensitivity));
+  auto* menu = At<MfSensitivityMenuScreen>(12);
+  EXPECT_TRUE(menu->Button(MfSensitivityMenuScreen::kControlCustomModes)->isEnabled());
+  Click(menu->Button(MfSensitivityMenuScreen::kControlMfSensitivity));
   ASSERT_EQ(Current(), 13);
-  auto* sensitivity = At<CCstmSelMFSensDialog>(13);
+  auto* sensitivity = At<MfSensitivityScreen>(13);
   EXPECT_EQ(sensitivity->SelectedChoice(), 1);  // normal
   EXPECT_FALSE(sensitivity->WriteButton()->isEnabled());
   Click(sensitivity->Choice(2));  // fast

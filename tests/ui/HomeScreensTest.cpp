@@ -4,7 +4,7 @@
 
 #include "WindowFixture.h"
 #include "ui/controls/CBasicButton.h"
-#include "ui/screens/CHomeMainDialog.h"
+#include "ui/screens/LensHomeScreen.h"
 #include "ui/screens/HomeVersionText.h"
 
 namespace cbx::ui {
@@ -38,7 +38,7 @@ INSTANTIATE_TEST_SUITE_P(Mounts, HomeVersionTest,
 
 class HomeScreensTest : public test::WindowTest {
  protected:
-  CHomeMainDialog* LensHome() const { return static_cast<CHomeMainDialog*>(frame_->HomeView()->Screen(0)); }
+  LensHomeScreen* LensHome() const { return static_cast<LensHomeScreen*>(frame_->HomeView()->Screen(0)); }
   // A connected ml-mount lens whose files are all there.
   void ConnectMlMountLens(std::uint16_t writeCounter, int limit) {
     AppState& st = run_->State();
@@ -85,7 +85,7 @@ class FlashHomeTest : public test::WindowTest {
 TEST_F(FlashHomeTest, FlashUnitShowsItsHomeWithoutASecondButton) {
   StartMonitoring();
   ASSERT_TRUE(WaitUntil([&] { return frame_->HomeView()->CurrentScreen() == 10; }, 15000));
-  auto* home = static_cast<CDeviceHomeBase*>(frame_->HomeView()->Screen(10));
+  auto* home = static_cast<DeviceHomeScreen*>(frame_->HomeView()->Screen(10));
   ASSERT_TRUE(WaitUntil([&] { return home->InformationText().contains(QStringLiteral("S/N")); }));
   EXPECT_FALSE(home->SecondButton()->isVisible());
   // Newer flash firmware was offered (and declined): the button stays available.

@@ -10,7 +10,7 @@
 #include "WindowFixture.h"
 #include "ui/CMainDialogBar.h"
 #include "sim/DeviceProfile.h"
-#include "ui/screens/CHomeMainDialog.h"
+#include "ui/screens/LensHomeScreen.h"
 
 namespace cbx::ui {
 namespace {
@@ -20,7 +20,7 @@ using test::WaitUntil;
 
 class MainWindowTest : public test::WindowTest {
  protected:
-  CHomeMainDialog* LensHome() const { return static_cast<CHomeMainDialog*>(frame_->HomeView()->Screen(0)); }
+  LensHomeScreen* LensHome() const { return static_cast<LensHomeScreen*>(frame_->HomeView()->Screen(0)); }
 };
 
 TEST_F(MainWindowTest, MountedLensShowsItsHomeAndUnpluggingReturnsToTheStart) {

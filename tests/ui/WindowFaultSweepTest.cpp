@@ -21,16 +21,16 @@
 #include "sweep/SweepSupport.h"
 #include "ui/CEmcTestDlg.h"
 #include "ui/CMainDialogBar.h"
-#include "ui/CPreferenceDialog.h"
+#include "ui/DockInformationDialog.h"
 #include "ui/controls/CAFAdjustGrid.h"
 #include "ui/controls/CBasicButton.h"
 #include "ui/controls/CSpinBase.h"
-#include "ui/screens/CCstmAFFocusDialog.h"
-#include "ui/screens/CCstmAFFunctionSetDialog.h"
-#include "ui/screens/CCstmMainDialog.h"
-#include "ui/screens/CCstmManualDialog.h"
-#include "ui/screens/CDeviceHomeBase.h"
-#include "ui/screens/CHomeMainDialog.h"
+#include "ui/screens/AfFineAdjustmentScreen.h"
+#include "ui/screens/AfFunctionButtonScreen.h"
+#include "ui/screens/CustomisationMenuScreen.h"
+#include "ui/screens/ManualOverrideScreen.h"
+#include "ui/screens/DeviceHomeScreen.h"
+#include "ui/screens/LensHomeScreen.h"
 
 namespace cbx::ui {
 namespace {
@@ -130,14 +130,14 @@ class WindowFaultSweep : public test::WindowTest {
     QTest::mouseClick(spin, Qt::LeftButton, {}, up ? QPoint(84, 10) : QPoint(9, 10));
   }
   void OpenMenuEntry(int control) {
-    Click(At<CHomeMainDialog>(lens::kScreenLensHome)->SecondButton());
-    Click(At<CCstmMainDialog>(lens::kScreenCustomMenu)->Button(control));
+    Click(At<LensHomeScreen>(lens::kScreenLensHome)->SecondButton());
+    Click(At<CustomisationMenuScreen>(lens::kScreenCustomMenu)->Button(control));
   }
 
   // The device's home with what is attached identified (a lens with its settings read).
   bool Identified() const {
     const bool identified = home_ == lens::kScreenLensHome && settingsRead_
-                                ? At<CHomeMainDialog>(lens::kScreenLensHome)->SecondButton()->isEnabled()
+                                ? At<LensHomeScreen>(lens::kScreenLensHome)->SecondButton()->isEnabled()
                                 : !run_->Controller().NoCurrentDevice();
     return Current() == home_ && identified && frame_->TopBar()->DockConnected() && !run_->State().sequenceActive &&
            QApplication::activeModalWidget() == nullptr;
@@ -268,22 +268,22 @@ class WindowFaultSweepTest : public WindowFaultSweep, public ::testing::WithPara
 // Navigation and edits of each operation.
 void OpenAfAndEdit(WindowFaultSweep& t) {
   t.OpenMenuEntry(1007);
-  auto* af = t.At<CCstmAFFocusDialog>(lens::kScreenAfFocus);
+  auto* af = t.At<AfFineAdjustmentScreen>(lens::kScreenAfFocus);
   QTest::mouseClick(af->Grid(1), Qt::LeftButton, {}, CAFAdjustGrid::HeaderCell(0).center());
   WindowFaultSweep::Nudge(af->Spin());
 }
 void OpenManualAndEdit(WindowFaultSweep& t) {
   t.OpenMenuEntry(1104);
-  auto* manual = t.At<CCstmManualDialog>(lens::kScreenManual);
-  if (!manual->UseSelected()) WindowFaultSweep::Click(manual->Button(CCstmManualDialog::kControlUse));
+  auto* manual = t.At<ManualOverrideScreen>(lens::kScreenManual);
+  if (!manual->UseSelected()) WindowFaultSweep::Click(manual->Button(ManualOverrideScreen::kControlUse));
   WindowFaultSweep::Nudge(manual->Spin());
 }
 void OpenAfFunctionAndEdit(WindowFaultSweep& t) {
   t.OpenMenuEntry(1106);
-  auto* function = t.At<CCstmAFFunctionSetDialog>(lens::kScreenAfFunction);
-  WindowFaultSweep::Click(function->Button(function->AfOnSelected() ? CCstmAFFunctionSetDialog::kControlAfl : CCstmAFFunctionSetDialog::kControlAfOn));
+  auto* function = t.At<AfFunctionButtonScreen>(lens::kScreenAfFunction);
+  WindowFaultSweep::Click(function->Button(function->AfOnSelected() ? AfFunctionButtonScreen::kControlAfl : AfFunctionButtonScreen::kControlAfOn));
 }
-void OpenMenu(WindowFaultSweep& t) { WindowFaultSweep::Click(t.At<CHomeMainDialog>(0)->SecondButton()); }
+void OpenMenu(WindowFaultSweep& t) { WindowFaultSweep::Click(t.At<LensHomeScreen>(0)->SecondButton()); }
 
 // The EMC test is cancelled once it has read the AF area and is writing it back, so that a
 // clean run takes both transfers; a test that broke off starts again when the lens is back,
@@ -303,7 +303,7 @@ void StartEmc(WindowFaultSweep& t) {
     });
     watch->start(2);
   };
-  WindowFaultSweep::Click(t.At<CCstmMainDialog>(lens::kScreenCustomMenu)->Button(CCstmMainDialog::kControlEmc));
+  WindowFaultSweep::Click(t.At<CustomisationMenuScreen>(lens::kScreenCustomMenu)->Button(CustomisationMenuScreen::kControlEmc));
 }
 
 // Firmware updates from a home screen; after each run the lens or flash is taken off and
@@ -322,20 +322,20 @@ void MountAsShipped(WindowFaultSweep& t) {
 }
 void UpdateLens(WindowFaultSweep& t) {
   t.answers_[kQuestionUpdate] = kResultYes;
-  WindowFaultSweep::Click(t.At<CHomeMainDialog>(lens::kScreenLensHome)->UpdateButton());
+  WindowFaultSweep::Click(t.At<LensHomeScreen>(lens::kScreenLensHome)->UpdateButton());
   t.answers_.erase(kQuestionUpdate);
 }
 void UpdateConverterLens(WindowFaultSweep& t) {
   t.answers_[kQuestionConverterLensUpdate] = kResultYes;
   t.answers_[kQuestionLensPrecautions] = kResultContinue;
-  WindowFaultSweep::Click(t.At<CDeviceHomeBase>(kMountHome)->UpdateButton());
+  WindowFaultSweep::Click(t.At<DeviceHomeScreen>(kMountHome)->UpdateButton());
   t.answers_.erase(kQuestionConverterLensUpdate);
   t.answers_.erase(kQuestionLensPrecautions);
 }
 void UpdateFlash(WindowFaultSweep& t) {
   t.answers_[kQuestionFlashUpdate] = kResultYes;
   t.answers_[kQuestionFlashPrecautions] = kResultContinue;
-  WindowFaultSweep::Click(t.At<CDeviceHomeBase>(kFlashHome)->UpdateButton());
+  WindowFaultSweep::Click(t.At<DeviceHomeScreen>(kFlashHome)->UpdateButton());
   t.answers_.erase(kQuestionFlashUpdate);
   t.answers_.erase(kQuestionFlashPrecautions);
 }
@@ -346,7 +346,7 @@ void UpdateFlash(WindowFaultSweep& t) {
 void UpdateUsbDevice(WindowFaultSweep& t) {
   t.answers_[kQuestionDeviceUpdate] = kResultYes;
   QTimer::singleShot(0, [] {
-    QPointer<CPreferenceDialog> dialog = qobject_cast<CPreferenceDialog*>(QApplication::activeModalWidget());
+    QPointer<DockInformationDialog> dialog = qobject_cast<DockInformationDialog*>(QApplication::activeModalWidget());
     ASSERT_NE(dialog, nullptr);
     WindowFaultSweep::Click(dialog->CheckButton());
     if (dialog) dialog->accept();
@@ -371,18 +371,18 @@ void DeviceAsShipped(WindowFaultSweep& t) {
 const Operation kOperations[] = {
     {.name = "AF fine adjustment write",
      .prepare = OpenAfAndEdit,
-     .start = [](WindowFaultSweep& t) { WindowFaultSweep::Click(t.At<CCstmAFFocusDialog>(lens::kScreenAfFocus)->Button(CCstmAFFocusDialog::kControlWrite)); }},
+     .start = [](WindowFaultSweep& t) { WindowFaultSweep::Click(t.At<AfFineAdjustmentScreen>(lens::kScreenAfFocus)->Button(AfFineAdjustmentScreen::kControlWrite)); }},
     {.name = "manual override write",
      .prepare = OpenManualAndEdit,
-     .start = [](WindowFaultSweep& t) { WindowFaultSweep::Click(t.At<CCstmManualDialog>(lens::kScreenManual)->Button(CCstmManualDialog::kControlWrite)); }},
+     .start = [](WindowFaultSweep& t) { WindowFaultSweep::Click(t.At<ManualOverrideScreen>(lens::kScreenManual)->Button(ManualOverrideScreen::kControlWrite)); }},
     {.name = "AF function button write",
      .prepare = OpenAfFunctionAndEdit,
      .start = [](WindowFaultSweep& t) {
-       WindowFaultSweep::Click(t.At<CCstmAFFunctionSetDialog>(lens::kScreenAfFunction)->Button(CCstmAFFunctionSetDialog::kControlWrite));
+       WindowFaultSweep::Click(t.At<AfFunctionButtonScreen>(lens::kScreenAfFunction)->Button(AfFunctionButtonScreen::kControlWrite));
      }},
     {.name = "reset of every setting",
      .prepare = OpenMenu,
-     .start = [](WindowFaultSweep& t) { WindowFaultSweep::Click(t.At<CCstmMainDialog>(lens::kScreenCustomMenu)->Button(CCstmMainDialog::kControlReset)); }},
+     .start = [](WindowFaultSweep& t) { WindowFaultSweep::Click(t.At<CustomisationMenuScreen>(lens::kScreenCustomMenu)->Button(CustomisationMenuScreen::kControlReset)); }},
     {.name = "EMC test", .prepare = OpenMenu, .start = StartEmc},
     {.name = "lens firmware update", .prepare = NothingToPrepare, .start = UpdateLens, .recover = MountAsShipped},
     {.name = "update check of a lens through the mount converter",

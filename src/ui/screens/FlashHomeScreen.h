@@ -1,0 +1,18 @@
+// Screen 10: the flash home.
+#pragma once
+
+#include "ui/screens/DeviceHomeScreen.h"
+
+namespace cbx::ui {
+
+class FlashHomeScreen : public DeviceHomeScreen {
+  Q_OBJECT
+ public:
+  FlashHomeScreen(ScreenContext& context, QWidget* parent);
+  int ScreenId() const override { return 10; }
+
+ protected:
+  void ApplyEnableRules() override;
+};
+
+}  // namespace cbx::ui
