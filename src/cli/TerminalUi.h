@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "app/TextResources.h"
 #include "app/SessionUi.h"
+#include "app/TextResources.h"
 
 namespace cbx::cli {
 

@@ -3,11 +3,11 @@
 // result into the numbered report and the message the user sees.
 #pragma once
 
+#include "app/SessionUi.h"
 #include "dock/DockDevice.h"
 #include "firmware/FirmwareTransfer.h"
 #include "lens/TransferHost.h"
 #include "update/AppState.h"
-#include "app/SessionUi.h"
 
 namespace cbx::firmware {
 

@@ -6,10 +6,10 @@
 #include <atomic>
 #include <functional>
 
+#include "app/EmcControl.h"
 #include "dock/DockDevice.h"
 #include "lens/LensSettingsModel.h"
 #include "lens/TransferHost.h"
-#include "app/EmcControl.h"
 
 namespace cbx::lens {
 

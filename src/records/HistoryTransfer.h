@@ -4,10 +4,10 @@
 
 #include <string>
 
+#include "app/SessionUi.h"
 #include "dock/DockDevice.h"
 #include "records/HistoryFiles.h"
 #include "update/AppState.h"
-#include "app/SessionUi.h"
 
 namespace cbx::records {
 

@@ -19,7 +19,7 @@ int ReadAttached(dock::DockDevice& device, bool throughConverter, AttachedReadin
   const bool productRead = throughConverter ? device.ReadProductCodeOnConverter(r.productCode, r.mountText, r.mountCode)
                                             : device.ReadProductCode(r.productCode, r.mountText, r.mountCode);
   if (!productRead) return kErrProductCode;
-  // A plain lens is read with mount code 255; behind a converter the mount decides.
+  // A plain lens is read with the unidentified mount code; behind a converter the mount decides.
   const int versionMount = throughConverter ? r.mountCode : dock::kMountCodeUnidentified;
   if (!device.ReadFirmwareVersion(r.versionText, r.formatByte, versionMount)) return kErrFirmwareVersion;
   return 0;

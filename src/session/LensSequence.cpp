@@ -375,7 +375,7 @@ SessionController::LensNext SessionController::RecheckAfterUpdate(LensRun& r) {
   update::CLensUpdateInfoData& device = r.device;
   std::uint8_t newFormat = 0;
   std::string newVersion;
-  if (!s_.dock.ReadFirmwareVersion(newVersion, newFormat, r.v.converterReads ? device.mountCode : 255)) {
+  if (!s_.dock.ReadFirmwareVersion(newVersion, newFormat, r.v.converterReads ? device.mountCode : dock::kMountCodeUnidentified)) {
     ReportError(kFnLensSequence, kErrFirmwareVersion);
     r.out.sequenceOk = false;
     r.out.deviceFailed = true;

@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "app/SessionUi.h"
 #include "dock/DockDevice.h"
 #include "dock/EventSink.h"
 #include "firmware/FirmwareUpdate.h"
@@ -19,7 +20,6 @@
 #include "lens/SettingsWorkers.h"
 #include "session/Identification.h"
 #include "update/AppState.h"
-#include "app/SessionUi.h"
 #include "update/UpdateCheck.h"
 
 namespace cbx::session {

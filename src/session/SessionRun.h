@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "app/SessionUi.h"
 #include "dock/DockDevice.h"
 #include "dock/EventSink.h"
 #include "firmware/FirmwareUpdate.h"
@@ -15,7 +16,6 @@
 #include "records/RunLifecycle.h"
 #include "session/SessionController.h"
 #include "update/AppState.h"
-#include "app/SessionUi.h"
 #include "update/UpdateCheck.h"
 
 namespace cbx::session {

@@ -2,9 +2,9 @@
 // that asks the loop to stop after its current step. Only the loop's result ends it.
 #pragma once
 
+#include "app/EmcControl.h"
 #include "app/TextResources.h"
 #include "ui/WorkerDialog.h"
-#include "app/EmcControl.h"
 
 namespace cbx::ui {
 

@@ -85,8 +85,16 @@ bool CHomeView::LeaveShownScreen() {
   return true;
 }
 
+namespace {
+// No screen has this id.
+constexpr int kNoScreen = -2;
+}  // namespace
+
 void CHomeView::HomeMessage(std::uint32_t message, bool updateAllowed, bool customAllowed) {
-  const int id = message == UM_LENS_HOME ? 0 : message == UM_MOUNT_HOME ? 9 : message == UM_FLASH_HOME ? 10 : -2;
+  const int id = message == UM_LENS_HOME    ? lens::kScreenLensHome
+                 : message == UM_MOUNT_HOME ? lens::kScreenMountHome
+                 : message == UM_FLASH_HOME ? lens::kScreenFlashHome
+                                            : kNoScreen;
   if (auto* home = dynamic_cast<DeviceHomeScreen*>(Screen(id))) home->OnHomeMessage(updateAllowed, customAllowed);
 }
 

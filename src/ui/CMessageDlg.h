@@ -33,7 +33,7 @@ class CMessageDlg : public CDialogBase {
 
  protected:
   void paintEvent(QPaintEvent*) override;
-  void reject() override;                     // the window's close returns 12
+  void reject() override;                     // the window's close returns kResultClosed
 
  private:
   void AddButton(int id, int labelId, const QRect& place);

@@ -28,8 +28,10 @@ void DockInformationDialog::Fill() {
   flashPicture_ = !dockPicture_ && flash;
   const int mount = st.dockMountCode;
   const bool mlMount = dock::IsMlMount(mount);
-  int headingId = flash ? 2206 : (kind == dock::DeviceKind::LensDock ? (mlMount ? 2207 : 2203) : 0);
-  if (converter) headingId = 2207;
+  int headingId = flash ? kTextDockInfoFlashUnit
+                        : (kind == dock::DeviceKind::LensDock ? (mlMount ? kTextDockInfoMlUsbDock : kTextDockInfoUsbDock)
+                                                                : 0);
+  if (converter) headingId = kTextDockInfoMlUsbDock;
   heading_ = LoadTextItem(context_.texts, headingId);
   headingTop_ = flash && !converter ? 93 : 83;
   informationTop_ = flash && !converter ? 123 : 113;

@@ -8,9 +8,9 @@
 #include <functional>
 #include <vector>
 
+#include "app/SessionUi.h"
 #include "app/TextResources.h"
 #include "update/AppState.h"
-#include "app/SessionUi.h"
 
 class QDialog;
 

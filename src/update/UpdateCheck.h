@@ -5,10 +5,10 @@
 #include <optional>
 #include <string>
 
+#include "app/SessionUi.h"
 #include "dock/DockDevice.h"
 #include "update/AppState.h"
 #include "update/Download.h"
-#include "app/SessionUi.h"
 
 namespace cbx::update {
 

@@ -9,7 +9,7 @@ class ConverterHomeScreen : public DeviceHomeScreen {
   Q_OBJECT
  public:
   ConverterHomeScreen(ScreenContext& context, QWidget* parent);
-  int ScreenId() const override { return 9; }
+  int ScreenId() const override { return lens::kScreenMountHome; }
 
  protected:
   std::string VersionText(const std::string& display, int mountCode) const override;

@@ -9,7 +9,7 @@ class FlashHomeScreen : public DeviceHomeScreen {
   Q_OBJECT
  public:
   FlashHomeScreen(ScreenContext& context, QWidget* parent);
-  int ScreenId() const override { return 10; }
+  int ScreenId() const override { return lens::kScreenFlashHome; }
 
  protected:
   void ApplyEnableRules() override;

@@ -9,7 +9,7 @@ class LensHomeScreen : public DeviceHomeScreen {
   Q_OBJECT
  public:
   LensHomeScreen(ScreenContext& context, QWidget* parent);
-  int ScreenId() const override { return 0; }
+  int ScreenId() const override { return lens::kScreenLensHome; }
   void OnHomeMessage(bool updateAllowed, bool customAllowed) override;
   void Refresh() override;
 

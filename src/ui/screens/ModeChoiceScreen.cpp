@@ -71,7 +71,7 @@ void ModeChoiceScreen::Refresh() {
   }
   m.SelectedGroup() = lens::WithGroupByte(m.SelectedGroup(), GroupByteIndex(), static_cast<std::uint8_t>(~value));
 
-  const int messageId = osMode_ && IsMl() ? 1809 : texts_.message;
+  const int messageId = osMode_ && IsMl() ? kTextOsMlCurrent : texts_.message;
   message_->SetTextFromId(context_.texts, messageId, kFormatSingleLine | kFormatVCenter);
   if (!lensReadable) ReportError(kFnSetMessageText, lens::kErrCsGroup);
   const int lensValue = lens::DecodeThreeWay(lens::GroupByte(lensReadable ? lensGroup : 0, GroupByteIndex()));

@@ -4,12 +4,13 @@
 
 #include <functional>
 
+#include "app/SessionUi.h"
 #include "app/TextResources.h"
 #include "dock/DockDevice.h"
+#include "lens/CustomisationRules.h"
 #include "lens/LensSettingsModel.h"
 #include "session/SessionController.h"
 #include "update/AppState.h"
-#include "app/SessionUi.h"
 
 namespace cbx::ui {
 

@@ -9,7 +9,7 @@ class StartScreen : public ScreenBase {
   Q_OBJECT
  public:
   StartScreen(ScreenContext& context, QWidget* parent);
-  int ScreenId() const override { return -1; }
+  int ScreenId() const override { return lens::kScreenStart; }
   void LayOut() override;
   QString MessageText() const;
 
