@@ -203,9 +203,7 @@ class LensSession {
     info_.productCodeText = identity.attached.productCode;
     info_.serialNumber = identity.attached.serial;
     info_.deviceCategory = throughConverter ? 1 : 0;
-    int valid = 0;
-    update::ReadLensConfig(info_, productInfo, info_.deviceCategory, throughConverter, valid);
-    if (valid != 1) {
+    if (!update::ReadLensConfig(info_, productInfo, info_.deviceCategory, throughConverter)) {
       std::cerr << "calibrix-cli: " << productInfo << " is not usable lens product information\n";
       return 1;
     }
