@@ -91,17 +91,18 @@ bool UpdateChecker::CheckProgramUpdate() {
   return version && IsProgramOlder(programVersion_, *version);
 }
 
-bool UpdateChecker::BuildProductFolderUrl(bool converterAware, ProductFolder& folder) {
+std::optional<UpdateChecker::ProductFolder> UpdateChecker::BuildProductFolderUrl(bool converterAware) {
+  ProductFolder folder;
   std::string mountText;
   int mountCode = 0;
   const bool productOk = converterAware ? dock_.ReadProductCodeOnConverter(folder.p, mountText, mountCode)
                                         : dock_.ReadProductCode(folder.p, mountText, mountCode);
-  if (!productOk) return false;
+  if (!productOk) return std::nullopt;
   folder.m = mountText;
   int pathClass = 0;
-  if (!dock_.ReadPathCode(pathClass, folder.l)) return false;
+  if (!dock_.ReadPathCode(pathClass, folder.l)) return std::nullopt;
   folder.url = ProductFolderUrl(base_, folder.p, folder.m, folder.l);
-  return true;
+  return folder;
 }
 
 bool UpdateChecker::Ensure(int functionNumber, const std::string& folder) {
@@ -170,10 +171,12 @@ int UpdateChecker::CheckProduct(int kind) {
 std::optional<int> UpdateChecker::FetchProductInfo(ProductCheck& c) {
   CLensUpdateInfoData& record = state_.currentDevice;
   while (true) {
-    if (!BuildProductFolderUrl(c.adapter || c.kind == kCheckConverterLens, c.folder)) {
+    std::optional<ProductFolder> folder = BuildProductFolderUrl(c.adapter || c.kind == kCheckConverterLens);
+    if (!folder) {
       ReportError(kFnLensCheck, kErrServerUrl);
       return kCheckFailed;
     }
+    c.folder = std::move(*folder);
     const bool unreadable = c.adapter ? state_.dock.dockVersionUnreadable != 0 : state_.lensVersionUnreadable.load();
     const std::string name = unreadable ? "updateInfo.ini" : GetVersionText(record) + ".ini";
     const std::string url = UrlJoin(c.folder.url, name);
