@@ -255,9 +255,7 @@ struct SettingsSetup {
     if (!dock->FindDevice(dock::kProductLensDock, r, w)) throw std::runtime_error("virtual lens dock not found");
     update::CLensUpdateInfoData info;
     info.mountCode = device->Attached()->mountCode;
-    int valid = 0;
-    update::ReadLensConfig(info, kSource + "/demo/server/4A1/KV/0123/1.03.ini", 0, false, valid);
-    if (valid != 1) throw std::runtime_error("product information not valid");
+    if (!update::ReadLensConfig(info, kSource + "/demo/server/4A1/KV/0123/1.03.ini", 0, false)) throw std::runtime_error("product information not valid");
     info.fwLocalPath = kSource + "/demo/server/4A1/KV/0123/FW/4A1KV103.bin";
     model.SetLensInfo(info);
     lens::TransferProgress progress;

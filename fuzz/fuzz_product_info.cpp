@@ -4,6 +4,7 @@
 // format marker, versions), then the file. Every reader runs on the same file.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <optional>
 #include <string>
 
 #include "FuzzSupport.h"
@@ -34,28 +35,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return record;
   };
   const std::string folderUrl = "http://server.example/4A1/KV/0123";
-  std::string fwFile, fwFolder, docFolder, version;
-  int valid = 0;
-
   CLensUpdateInfoData lens = freshRecord();
-  ReadLensConfig(lens, path, category, converterAttached, valid);
+  static_cast<void>(ReadLensConfig(lens, path, category, converterAttached));
   CLensUpdateInfoData adapter = freshRecord();
-  ReadAdapterConfig(adapter, path, valid);
+  static_cast<void>(ReadAdapterConfig(adapter, path));
   CLensUpdateInfoData flash = freshRecord();
-  ReadFlashConfig(flash, path, valid);
+  static_cast<void>(ReadFlashConfig(flash, path));
   CLensUpdateInfoData message = freshRecord();
   ReadMessageConfig(message, path);
 
   DockUpdateInfo dock;
   dock.dockRawVersion = rawVersion;
   dock.dockFormatMarker = formatMarker;
-  ReadDockConfig(dock, path, folderUrl, fwFile, fwFolder, valid);
+  const FirmwareLocation dockFiles = ReadDockConfig(dock, path, folderUrl);
   DockUpdateInfo dockF = dock;
-  ReadDockFConfig(dockF, path, folderUrl, programVersion, fwFile, fwFolder, valid);
-  ReadProgramVersionInfo(path, version, valid);
+  const FirmwareLocation dockFFiles = ReadDockFConfig(dockF, path, folderUrl, programVersion);
+  // The flash unit's file is the dock's file and more.
+  if (dockFFiles.valid && !dockFiles.valid) cbx::fuzz::Fail("a flash dock file is valid without its dock keys");
+  const std::optional<std::string> version = ReadProgramVersionInfo(path);
+  if (version && version->empty()) cbx::fuzz::Fail("an empty program version counts as read");
 
   CLensUpdateInfoData product = freshRecord();
-  ReadProductInfo(deviceKind, path, folderUrl, product, converterAttached, fwFile, fwFolder, docFolder, valid);
-  if (valid != 0 && valid != 1) cbx::fuzz::Fail("valid is " + std::to_string(valid));
+  static_cast<void>(ReadProductInfo(deviceKind, path, folderUrl, product, converterAttached));
   return 0;
 }

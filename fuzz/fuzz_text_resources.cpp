@@ -2,6 +2,7 @@
 //
 // Input: the file; it is loaded both as the text table and as the font table, and the
 // lines are parsed once more on their own so that the two paths can be compared.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,10 +21,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!table.LoadTexts(path)) cbx::fuzz::Fail("texts not loaded");
   if (!table.LoadFonts(path)) cbx::fuzz::Fail("fonts not loaded");
 
-  std::vector<std::u16string> lines;
-  if (!cbx::ReadUtf16Lines(path, lines)) cbx::fuzz::Fail("lines not read");
+  const std::optional<std::vector<std::u16string>> lines = cbx::ReadUtf16Lines(path);
+  if (!lines) cbx::fuzz::Fail("lines not read");
   std::size_t parsed = 0;
-  for (const auto& line : lines) {
+  for (const auto& line : *lines) {
     cbx::CStringItem item;
     if (cbx::ParseTextLine(line, item)) ++parsed;
   }

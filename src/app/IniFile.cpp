@@ -156,6 +156,55 @@ std::string ReadIniValue(std::string_view section, std::string_view key,
   return IniFile(path).Value(section, key, defaultValue);
 }
 
+namespace {
+
+// Where a key's line is in a section, after the key was looked for and replaced if found.
+struct KeyLines {
+  std::optional<std::size_t> sectionLine;
+  std::optional<std::size_t> lastKeyLine;
+  bool replaced = false;
+};
+
+// Replaces the first `key` line of `section` with `newLine`, keeping its line end.
+KeyLines ReplaceKeyLine(std::vector<std::string>& lines, std::string_view section, std::string_view key,
+                        const std::string& newLine) {
+  KeyLines found;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const IniLine line = ClassifyLine(lines[i]);
+    if (line.kind == IniLine::kSection) {
+      if (found.sectionLine) break;
+      if (EqualsNoCase(line.name, section)) found.sectionLine = i;
+    } else if (line.kind == IniLine::kKey && found.sectionLine) {
+      found.lastKeyLine = i;
+      if (EqualsNoCase(line.name, key)) {
+        const bool hadCr = !lines[i].empty() && lines[i].back() == '\r';
+        lines[i] = newLine + (hadCr ? "\r" : "");
+        found.replaced = true;
+        break;
+      }
+    }
+  }
+  return found;
+}
+
+// Adds `newLine` after the section's last key, or a new section at the end; true when it
+// went after the file's last line.
+bool AddKeyLine(std::vector<std::string>& lines, const KeyLines& found, std::string_view section,
+                const std::string& newLine, const std::string& eol) {
+  const std::string cr = eol == "\r\n" ? "\r" : "";
+  if (!found.sectionLine) {
+    lines.push_back("[" + std::string(section) + "]" + cr);
+    lines.push_back(newLine + cr);
+    return true;
+  }
+  const std::size_t at = (found.lastKeyLine ? *found.lastKeyLine : *found.sectionLine) + 1;
+  const bool atEnd = at == lines.size();
+  lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), newLine + cr);
+  return atEnd;
+}
+
+}  // namespace
+
 bool WriteIniValue(std::string_view section, std::string_view key, std::string_view value,
                    const std::string& path) {
   std::error_code ec;
@@ -175,39 +224,8 @@ bool WriteIniValue(std::string_view section, std::string_view key, std::string_v
 
   std::vector<std::string> lines;
   for (std::string_view raw : SplitLines(text)) lines.emplace_back(raw);
-
-  std::optional<std::size_t> sectionLine;
-  std::optional<std::size_t> lastKeyLine;
-  bool replaced = false;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const IniLine line = ClassifyLine(lines[i]);
-    if (line.kind == IniLine::kSection) {
-      if (sectionLine) break;
-      if (EqualsNoCase(line.name, section)) sectionLine = i;
-    } else if (line.kind == IniLine::kKey && sectionLine) {
-      lastKeyLine = i;
-      if (EqualsNoCase(line.name, key)) {
-        const bool hadCr = !lines[i].empty() && lines[i].back() == '\r';
-        lines[i] = newLine + (hadCr ? "\r" : "");
-        replaced = true;
-        break;
-      }
-    }
-  }
-  const std::size_t originalCount = lines.size();
-  bool appendedAtEnd = false;
-  if (!replaced) {
-    const std::string cr = eol == "\r\n" ? "\r" : "";
-    if (sectionLine) {
-      const std::size_t at = (lastKeyLine ? *lastKeyLine : *sectionLine) + 1;
-      appendedAtEnd = at == originalCount;
-      lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), newLine + cr);
-    } else {
-      appendedAtEnd = true;
-      lines.push_back("[" + std::string(section) + "]" + cr);
-      lines.push_back(newLine + cr);
-    }
-  }
+  const KeyLines found = ReplaceKeyLine(lines, section, key, newLine);
+  const bool appendedAtEnd = !found.replaced && AddKeyLine(lines, found, section, newLine, eol);
 
   // A file whose last line had no line break keeps it that way unless we added after it.
   const bool keepOpenEnd = !text.empty() && text.back() != '\n' && !appendedAtEnd;

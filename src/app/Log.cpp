@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "app/ErrorTables.h"
+#include "app/FileHandle.h"
 #include "app/Folders.h"
 #include "app/ProgramVersion.h"
 
@@ -45,13 +46,12 @@ void Log::WriteLogLine(std::string_view message) {
   // closed for each entry so that nothing is lost when the program dies.
   std::lock_guard lock(mutex_);
   if (isSecondInstance_ || !logEnabled_ || logFilePath_.empty()) return;
-  std::FILE* file = std::fopen(logFilePath_.c_str(), "ab");
-  if (file == nullptr) return;
+  const FileHandle file = OpenFile(logFilePath_, "ab");
+  if (!file) return;
   std::string entry = LogTimeStamp();
   entry.append(message);
   entry.push_back('\n');
-  std::fwrite(entry.data(), 1, entry.size(), file);
-  std::fclose(file);
+  std::fwrite(entry.data(), 1, entry.size(), file.get());
 }
 
 void WriteLogLine(std::string_view message) { Log::Instance().WriteLogLine(message); }

@@ -61,10 +61,10 @@ std::u16string Unescape(std::u16string_view text) {
 
 }  // namespace
 
-bool ReadUtf16Lines(const std::string& path, std::vector<std::u16string>& lines) {
-  lines.clear();
+std::optional<std::vector<std::u16string>> ReadUtf16Lines(const std::string& path) {
   const std::optional<std::string> file = ReadFileBytes(path);
-  if (!file) return false;
+  if (!file) return std::nullopt;
+  std::vector<std::u16string> lines;
   const std::string& bytes = *file;
   std::size_t pos = 0;
   if (bytes.size() >= 2) {
@@ -88,7 +88,7 @@ bool ReadUtf16Lines(const std::string& path, std::vector<std::u16string>& lines)
     if (line.back() == u'\r') line.pop_back();
     lines.push_back(std::move(line));
   }
-  return true;
+  return lines;
 }
 
 bool ParseTextLine(std::u16string_view line, CStringItem& item) {
@@ -100,23 +100,23 @@ bool ParseTextLine(std::u16string_view line, CStringItem& item) {
   return true;
 }
 
-bool ParseFontLine(std::u16string_view line, std::uint32_t& id, int& pointSize, int& weight,
-                   std::u16string& face) {
-  if (FindTab(line, 0) != 4) return false;
-  id = ToUnsigned(line, 10);
+std::optional<FontLine> ParseFontLine(std::u16string_view line) {
+  if (FindTab(line, 0) != 4) return std::nullopt;
+  FontLine font;
+  font.id = ToUnsigned(line, 10);
   const std::size_t tab = FindTab(line, 5);
   const std::u16string_view sizeField =
       tab == std::u16string_view::npos ? line.substr(5) : line.substr(5, tab - 5);
-  face = tab == std::u16string_view::npos ? std::u16string() : std::u16string(line.substr(tab + 1));
+  font.face = tab == std::u16string_view::npos ? std::u16string() : std::u16string(line.substr(tab + 1));
   long size = 0;
   std::size_t i = 0;
   while (i < sizeField.size() && IsSpace16(sizeField[i])) ++i;
   for (; i < sizeField.size() && sizeField[i] >= u'0' && sizeField[i] <= u'9' && size < 10000; ++i) {
     size = size * 10 + (sizeField[i] - u'0');
   }
-  pointSize = static_cast<int>(size);
-  weight = sizeField.find(u'b') != std::u16string_view::npos ? kFontWeightBold : kFontWeightNormal;
-  return true;
+  font.pointSize = static_cast<int>(size);
+  font.weight = sizeField.find(u'b') != std::u16string_view::npos ? kFontWeightBold : kFontWeightNormal;
+  return font;
 }
 
 void TextTable::SetFontHooks(FontHooks hooks) { hooks_ = std::move(hooks); }
@@ -132,9 +132,9 @@ bool TextTable::CreateFont(const FontSpec& font) const {
 
 bool TextTable::LoadTexts(const std::string& path) {
   ClearTexts();
-  std::vector<std::u16string> lines;
-  if (!ReadUtf16Lines(path, lines)) return false;
-  for (const auto& line : lines) {
+  const std::optional<std::vector<std::u16string>> lines = ReadUtf16Lines(path);
+  if (!lines) return false;
+  for (const auto& line : *lines) {
     CStringItem item;
     if (ParseTextLine(line, item)) texts_.push_back(std::move(item));
   }
@@ -144,12 +144,16 @@ bool TextTable::LoadTexts(const std::string& path) {
 bool TextTable::LoadFonts(const std::string& path) {
   ClearFonts();
   const std::string systemFace = SystemFace();
-  std::vector<std::u16string> lines;
-  if (!ReadUtf16Lines(path, lines)) return false;
-  for (const auto& line : lines) {
+  const std::optional<std::vector<std::u16string>> lines = ReadUtf16Lines(path);
+  if (!lines) return false;
+  for (const auto& line : *lines) {
+    std::optional<FontLine> parsed = ParseFontLine(line);
+    if (!parsed) continue;
     CFontItem item;
-    std::u16string face;
-    if (!ParseFontLine(line, item.id, item.font.pointSize, item.font.weight, face)) continue;
+    item.id = parsed->id;
+    item.font.pointSize = parsed->pointSize;
+    item.font.weight = parsed->weight;
+    std::u16string& face = parsed->face;
     if (face.size() > kMaxFaceLength) face.resize(kMaxFaceLength);
     item.font.face = Utf16ToUtf8(face);
     if (item.font.face == kSystemFontName) item.font.face = systemFace;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -79,13 +80,22 @@ class TextTable {
 // A table with no texts, for front ends that exist before a run has loaded its own.
 const TextTable& EmptyTextTable();
 
-// Parses one line (without its line feed) of each file; false for lines of another shape.
+// One line of Font.txt as written, before the face is checked.
+struct FontLine {
+  std::uint32_t id = 0;
+  int pointSize = 0;
+  int weight = 0;
+  std::u16string face;
+};
+
+// Parses one line (without its line feed) of each file; false / nothing for lines of
+// another shape.
 bool ParseTextLine(std::u16string_view line, CStringItem& item);
-bool ParseFontLine(std::u16string_view line, std::uint32_t& id, int& pointSize, int& weight,
-                   std::u16string& face);
+std::optional<FontLine> ParseFontLine(std::u16string_view line);
 
 // Reads a UTF-16 text file (little-endian; a leading FF FE or FE FF mark is skipped) and
-// returns its lines without line feeds and without a carriage return before them.
-bool ReadUtf16Lines(const std::string& path, std::vector<std::u16string>& lines);
+// returns its lines without line feeds and without a carriage return before them; nothing
+// when the file cannot be read.
+std::optional<std::vector<std::u16string>> ReadUtf16Lines(const std::string& path);
 
 }  // namespace cbx

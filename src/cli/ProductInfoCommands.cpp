@@ -100,29 +100,25 @@ ordered_json MessageJson(const CLensUpdateInfoData& r) {
 
 ordered_json ReadWith(const ProductInfoArgs& args) {
   if (args.reader == "program") {
-    std::string version;
-    int valid = 0;
-    update::ReadProgramVersionInfo(args.file, version, valid);
-    return {{"version", version}, {"valid", valid}};
+    const std::optional<std::string> version = update::ReadProgramVersionInfo(args.file);
+    return {{"version", version.value_or("")}, {"valid", version ? 1 : 0}};
   }
   if (args.reader == "dock" || args.reader == "dockf") {
     DockUpdateInfo dock;
     dock.dockRawVersion = args.rawVersion;
     dock.dockFormatMarker = static_cast<std::uint8_t>(NumberOr(args.formatMarker, 0) & 0xFF);
-    std::string fwFileName, fwFolderUrl;
-    int valid = 0;
+    update::FirmwareLocation firmware;
     if (args.reader == "dock") {
-      update::ReadDockConfig(dock, args.file, args.folderUrl, fwFileName, fwFolderUrl, valid);
+      firmware = update::ReadDockConfig(dock, args.file, args.folderUrl);
     } else {
       const std::string programVersion =
           args.programVersion.empty() ? GetProgramVersion(true) : args.programVersion;
-      update::ReadDockFConfig(dock, args.file, args.folderUrl, programVersion, fwFileName, fwFolderUrl,
-                              valid);
+      firmware = update::ReadDockFConfig(dock, args.file, args.folderUrl, programVersion);
     }
     ordered_json out = ToJson(dock);
-    out["fwFileName"] = fwFileName;
-    out["fwFolderUrl"] = fwFolderUrl;
-    out["valid"] = valid;
+    out["fwFileName"] = firmware.fwFileName;
+    out["fwFolderUrl"] = firmware.fwFolderUrl;
+    out["valid"] = firmware.valid ? 1 : 0;
     return out;
   }
 
@@ -138,18 +134,16 @@ ordered_json ReadWith(const ProductInfoArgs& args) {
   const int kind = args.reader == "adapter" ? update::kProductKindAdapter
                    : args.reader == "flash" ? update::kProductKindFlash
                                             : 0;
-  std::string fwFileName, fwFolderUrl, docFolderUrl;
-  int valid = 0;
-  update::ReadProductInfo(kind, args.file, args.folderUrl, record, args.converter, fwFileName,
-                          fwFolderUrl, docFolderUrl, valid);
+  const update::FirmwareLocation firmware =
+      update::ReadProductInfo(kind, args.file, args.folderUrl, record, args.converter);
   ordered_json out = ToJson(record);
-  out["fwFileName"] = fwFileName;
-  out["fwFolderUrl"] = fwFolderUrl;
-  out["docFolderUrl"] = docFolderUrl;
+  out["fwFileName"] = firmware.fwFileName;
+  out["fwFolderUrl"] = firmware.fwFolderUrl;
+  out["docFolderUrl"] = firmware.docFolderUrl;
   // What the update check looks up and what the screens show for this device.
   out["versionText"] = update::GetVersionText(record);
   out["displayVersion"] = update::GetDisplayVersion(record);
-  out["valid"] = valid;
+  out["valid"] = firmware.valid ? 1 : 0;
   return out;
 }
 

@@ -13,24 +13,38 @@ ordered_json ToJson(const update::OffsetList& list) {
   return {{"count", list.count}, {"index", list.index}, {"offset", list.offset}};
 }
 
-ordered_json ToJson(const update::CLensUpdateInfoData& r) {
-  ordered_json out;
+namespace {
+
+// The product picture and the two focus pictures: where they are stored and their sizes.
+void AddPictures(ordered_json& out, const update::CLensUpdateInfoData& r) {
   out["lensImagePath"] = r.lensImagePath;
   out["focusFcImagePath"] = r.focusFcImagePath;
   out["focusFlImagePath"] = r.focusFlImagePath;
   out["lensImageSize"] = r.lensImageSize;
   out["focusFcImageSize"] = r.focusFcImageSize;
   out["focusFlImageSize"] = r.focusFlImageSize;
+}
+
+// What the device said of itself.
+void AddIdentity(ordered_json& out, const update::CLensUpdateInfoData& r) {
   out["rawVersion"] = r.rawVersion;
   out["serialNumber"] = r.serialNumber;
   out["productId"] = r.productId;
   out["mountCode"] = r.mountCode;
   out["formatMarker"] = r.formatMarker;
+}
+
+// Where its product information, messages and firmware are, on the server and here.
+void AddServerFiles(ordered_json& out, const update::CLensUpdateInfoData& r) {
   out["productInfoPath"] = r.productInfoPath;
   out["messageInfoPath"] = r.messageInfoPath;
   out["FWFileName"] = r.FWFileName;
   out["Fwpath"] = r.Fwpath;
   out["fwLocalPath"] = r.fwLocalPath;
+}
+
+// The texts of the OS and AF-speed buttons and their messages.
+void AddButtonTexts(ordered_json& out, const update::CLensUpdateInfoData& r) {
   out["btnOsText1"] = r.btnOsText1;
   out["btnOsText2"] = r.btnOsText2;
   out["btnOsText3"] = r.btnOsText3;
@@ -43,6 +57,10 @@ ordered_json ToJson(const update::CLensUpdateInfoData& r) {
   out["msgAfSpeedText1"] = r.msgAfSpeedText1;
   out["msgAfSpeedText2"] = r.msgAfSpeedText2;
   out["msgAfSpeedText3"] = r.msgAfSpeedText3;
+}
+
+// What the product information says of the product and its newest firmware.
+void AddProductInfo(ordered_json& out, const update::CLensUpdateInfoData& r) {
   out["docLocalPath"] = r.docLocalPath;
   out["InfoPath"] = r.InfoPath;
   out["UpDate"] = r.UpDate;
@@ -50,6 +68,10 @@ ordered_json ToJson(const update::CLensUpdateInfoData& r) {
   out["MountName"] = r.MountName;
   out["Fwversion"] = r.Fwversion;
   out["DockVersion"] = r.DockVersion;
+}
+
+// What the lens has and what an owner may control.
+void AddCapabilities(ordered_json& out, const update::CLensUpdateInfoData& r) {
   out["FocusCtrl"] = r.FocusCtrl;
   out["ZoomLens"] = r.ZoomLens;
   out["focalLengths"] = r.focalLengths;
@@ -62,6 +84,10 @@ ordered_json ToJson(const update::CLensUpdateInfoData& r) {
   out["FocusLimitCtrlReset"] = r.FocusLimitCtrlReset;
   out["encoderPositions"] = r.encoderPositions;
   out["MustFwUp"] = r.MustFwUp;
+}
+
+// Where firmware, AF and CS data lie in the device's memory, parsed and as read.
+void AddMemoryLayout(ordered_json& out, const update::CLensUpdateInfoData& r) {
   out["fwMap"] = ToJson(r.fwMap);
   out["afMap"] = ToJson(r.afMap);
   out["af0List"] = ToJson(r.af0List);
@@ -86,6 +112,10 @@ ordered_json ToJson(const update::CLensUpdateInfoData& r) {
   out["afpa0List"] = ToJson(r.afpa0List);
   out["afpa1List"] = ToJson(r.afpa1List);
   out["afpa2List"] = ToJson(r.afpa2List);
+}
+
+// What the update and settings transfers are allowed to do.
+void AddUpdateRules(ordered_json& out, const update::CLensUpdateInfoData& r) {
   out["DisplayVer"] = r.DisplayVer;
   out["AfCsProtect"] = r.AfCsProtect;
   out["AfCsProtectReset"] = r.AfCsProtectReset;
@@ -105,6 +135,20 @@ ordered_json ToJson(const update::CLensUpdateInfoData& r) {
   out["FirmupTransCtrl"] = r.FirmupTransCtrl;
   out["transferMethod"] = r.transferMethod;
   out["DataWriteNumLimit"] = r.DataWriteNumLimit;
+}
+
+}  // namespace
+
+ordered_json ToJson(const update::CLensUpdateInfoData& r) {
+  ordered_json out;
+  AddPictures(out, r);
+  AddIdentity(out, r);
+  AddServerFiles(out, r);
+  AddButtonTexts(out, r);
+  AddProductInfo(out, r);
+  AddCapabilities(out, r);
+  AddMemoryLayout(out, r);
+  AddUpdateRules(out, r);
   return out;
 }
 

@@ -203,9 +203,7 @@ class LensSession {
     info_.productCodeText = identity.attached.productCode;
     info_.serialNumber = identity.attached.serial;
     info_.deviceCategory = throughConverter ? 1 : 0;
-    int valid = 0;
-    update::ReadLensConfig(info_, productInfo, info_.deviceCategory, throughConverter, valid);
-    if (valid != 1) {
+    if (!update::ReadLensConfig(info_, productInfo, info_.deviceCategory, throughConverter)) {
       std::cerr << "calibrix-cli: " << productInfo << " is not usable lens product information\n";
       return 1;
     }
@@ -455,83 +453,121 @@ std::string ApplyAfEdits(const std::vector<AfCellEdit>& edits, lens::LensSetting
   return "";
 }
 
+// What a set command changed and which data areas went to the lens.
+struct SetResult {
+  std::vector<std::string> changes;
+  bool writeCs = false;
+  bool writeAf = false;
+};
+
+// Why the options cannot be set whatever the lens; empty when they can.
+std::string RefusalWithoutLens(const SetArgs& args, const std::vector<AfCellEdit>& afEdits) {
+  if (!args.reset && !args.CsValues() && afEdits.empty()) return "there is nothing to set";
+  if (args.reset && (args.CsValues() || !afEdits.empty() || args.mode != 0)) {
+    return "--reset cannot be combined with other values";
+  }
+  if (args.ModeValues() && args.mode == 0) return "custom-mode values need --mode 1 or --mode 2";
+  if (args.mode != 0 && !args.ModeValues()) return "--mode needs a custom-mode value to set";
+  return "";
+}
+
+// --reset: the exit code, 0 once the lens holds its defaults.
+int ResetSettings(LensSession& session, SetResult& result) {
+  lens::LensSettingsModel& model = session.Model();
+  bool failed = false;
+  if (model.IsMlMount()) {
+    model.ResetEditedValues();
+    model.SetMfSensitivity(lens::MfSensitivity::kNormal);
+    if (!session.Controller().CSDataWrite(failed)) return session.Failure(failed, "reset");
+    result.writeCs = true;
+    result.changes.push_back("custom modes and MF sensitivity reset");
+  } else {
+    if (!session.Controller().ResetCustomData(failed, false)) return session.Failure(failed, "reset");
+    result.writeCs = result.writeAf = true;
+    result.changes.push_back("all settings reset");
+  }
+  return 0;
+}
+
+// Applies the edits and decides what to write; the exit code of a refusal, else 0.
+int ApplyEdits(LensSession& session, const SetArgs& args, const std::vector<AfCellEdit>& afEdits, SetResult& result) {
+  lens::LensSettingsModel& model = session.Model();
+  try {
+    if (std::string why = ApplyCsEdits(args, model, result.changes); !why.empty()) return Refuse(why);
+    if (std::string why = ApplyAfEdits(afEdits, model, session.Info(), result.changes); !why.empty()) {
+      return Refuse(why);
+    }
+    const bool ml = model.IsMlMount();
+    // Like a screen's Write button: only what differs from the lens goes out, so an ml-mount
+    // lens does not spend one of its limited writes on values it already holds.
+    result.writeCs = args.CsValues() && (model.IsChangeCSDoubleData() ||
+                                         (ml ? model.IsMfSensitivityChanged()
+                                             : model.IsChangeMFData() || model.IsAfFunctionChanged()));
+    result.writeAf = !afEdits.empty() && model.IsChangeAFData();
+  } catch (const lens::LensModelArgumentError& e) {
+    return Refuse(std::string("the product information does not fit this lens (") + e.what() + ")");
+  }
+  return 0;
+}
+
+// Writes what ApplyEdits decided; the exit code, 0 once written.
+int WriteEdits(LensSession& session, const SetResult& result) {
+  bool failed = false;
+  if (result.writeCs && !session.Controller().CSDataWrite(failed)) return session.Failure(failed, "written");
+  if (result.writeAf && !session.Controller().AFDataWrite(failed)) {
+    if (result.writeCs) std::cerr << "calibrix-cli: the custom settings were written, the AF fine adjustment was not\n";
+    return session.Failure(failed, "written");
+  }
+  return 0;
+}
+
+void PrintSetResult(const SetArgs& args, const update::CLensUpdateInfoData& info,
+                    const lens::LensSettingsModel& model, const SetResult& result) {
+  if (args.json) {
+    auto out = SettingsJson(info, model);
+    nlohmann::ordered_json written = nlohmann::ordered_json::array();
+    if (result.writeCs) written.push_back("cs");
+    if (result.writeAf) written.push_back("af");
+    out["written"] = written;
+    out["changes"] = result.changes;
+    std::cout << out.dump(2) << "\n";
+    return;
+  }
+  for (const std::string& change : result.changes) std::cout << "Set " << change << "\n";
+  if (!result.writeCs && !result.writeAf) {
+    std::cout << "The lens already holds these values; nothing was written.\n";
+  } else {
+    std::cout << "Wrote "
+              << (result.writeCs && result.writeAf ? "the custom settings and the AF fine adjustment"
+                  : result.writeCs                 ? "the custom settings"
+                                                   : "the AF fine adjustment")
+              << ". The lens now holds:\n";
+  }
+  PrintText(model, false);
+}
+
 int RunSet(const CliContext& context, const SetArgs& args) {
-  // What can be judged without the lens.
   std::vector<AfCellEdit> afEdits;
   for (const std::string& text : args.afCells) {
     const auto edit = ParseAfCell(text);
     if (!edit) return Refuse("--af-cell takes GRID:CELL=VALUE, not '" + text + "'");
     afEdits.push_back(*edit);
   }
-  if (!args.reset && !args.CsValues() && afEdits.empty()) return Refuse("there is nothing to set");
-  if (args.reset && (args.CsValues() || !afEdits.empty() || args.mode != 0)) {
-    return Refuse("--reset cannot be combined with other values");
-  }
-  if (args.ModeValues() && args.mode == 0) return Refuse("custom-mode values need --mode 1 or --mode 2");
-  if (args.mode != 0 && !args.ModeValues()) return Refuse("--mode needs a custom-mode value to set");
+  if (const std::string why = RefusalWithoutLens(args, afEdits); !why.empty()) return Refuse(why);
 
   LensSession session(context);
   if (const int code = session.Open(args.productInfo, args.waitSeconds, args.timeoutSeconds)) return code;
-  lens::LensSettingsModel& model = session.Model();
-  const update::CLensUpdateInfoData& info = session.Info();
-  if (const std::string why = RefusalOf(args, model, info); !why.empty()) return Refuse(why);
+  if (const std::string why = RefusalOf(args, session.Model(), session.Info()); !why.empty()) return Refuse(why);
 
-  std::vector<std::string> changes;
-  bool writeCs = false, writeAf = false, failed = false;
+  SetResult result;
   if (args.reset) {
-    if (model.IsMlMount()) {
-      model.ResetEditedValues();
-      model.SetMfSensitivity(lens::MfSensitivity::kNormal);
-      if (!session.Controller().CSDataWrite(failed)) return session.Failure(failed, "reset");
-      writeCs = true;
-      changes.push_back("custom modes and MF sensitivity reset");
-    } else {
-      if (!session.Controller().ResetCustomData(failed, false)) return session.Failure(failed, "reset");
-      writeCs = writeAf = true;
-      changes.push_back("all settings reset");
-    }
+    if (const int code = ResetSettings(session, result)) return code;
   } else {
-    try {
-      if (std::string why = ApplyCsEdits(args, model, changes); !why.empty()) return Refuse(why);
-      if (std::string why = ApplyAfEdits(afEdits, model, info, changes); !why.empty()) return Refuse(why);
-      const bool ml = model.IsMlMount();
-      // Like a screen's Write button: only what differs from the lens goes out, so an ml-mount
-      // lens does not spend one of its limited writes on values it already holds.
-      writeCs = args.CsValues() && (model.IsChangeCSDoubleData() ||
-                                    (ml ? model.IsMfSensitivityChanged()
-                                        : model.IsChangeMFData() || model.IsAfFunctionChanged()));
-      writeAf = !afEdits.empty() && model.IsChangeAFData();
-    } catch (const lens::LensModelArgumentError& e) {
-      return Refuse(std::string("the product information does not fit this lens (") + e.what() + ")");
-    }
-    if (writeCs && !session.Controller().CSDataWrite(failed)) return session.Failure(failed, "written");
-    if (writeAf && !session.Controller().AFDataWrite(failed)) {
-      if (writeCs) std::cerr << "calibrix-cli: the custom settings were written, the AF fine adjustment was not\n";
-      return session.Failure(failed, "written");
-    }
+    if (const int code = ApplyEdits(session, args, afEdits, result)) return code;
+    if (const int code = WriteEdits(session, result)) return code;
   }
-  ReloadFromImages(model);
-
-  if (args.json) {
-    auto out = SettingsJson(info, model);
-    nlohmann::ordered_json written = nlohmann::ordered_json::array();
-    if (writeCs) written.push_back("cs");
-    if (writeAf) written.push_back("af");
-    out["written"] = written;
-    out["changes"] = changes;
-    std::cout << out.dump(2) << "\n";
-    return 0;
-  }
-  for (const std::string& change : changes) std::cout << "Set " << change << "\n";
-  if (!writeCs && !writeAf) {
-    std::cout << "The lens already holds these values; nothing was written.\n";
-  } else {
-    std::cout << "Wrote " << (writeCs && writeAf ? "the custom settings and the AF fine adjustment"
-                              : writeCs          ? "the custom settings"
-                                                 : "the AF fine adjustment")
-              << ". The lens now holds:\n";
-  }
-  PrintText(model, false);
+  ReloadFromImages(session.Model());
+  PrintSetResult(args, session.Info(), session.Model(), result);
   return 0;
 }
 
@@ -544,11 +580,8 @@ void AddWordOption(CLI::App* command, const std::string& name, int& value, const
       ->option_text(shown);
 }
 
-}  // namespace
-
-void AddSettingsCommands(CLI::App& app, CliContext& context) {
-  auto* settings = app.add_subcommand("settings", "Read or change the mounted lens's settings");
-  settings->require_subcommand(1);
+// settings dump
+void AddDumpCommand(CLI::App* settings, CliContext& context) {
   auto args = std::make_shared<DumpArgs>();
   auto* dump = settings->add_subcommand("dump", "Read the lens's custom settings and AF fine adjustment and print them");
   dump->add_flag("--json", args->json, "Print JSON");
@@ -563,7 +596,10 @@ void AddSettingsCommands(CLI::App& app, CliContext& context) {
       ->capture_default_str()
       ->check(CLI::PositiveNumber);
   dump->callback([args, &context] { context.exitCode = RunDump(context, *args); });
+}
 
+// settings set
+void AddSetCommand(CLI::App* settings, CliContext& context) {
   auto set = std::make_shared<SetArgs>();
   auto* setCommand = settings->add_subcommand(
       "set",
@@ -611,6 +647,15 @@ void AddSettingsCommands(CLI::App& app, CliContext& context) {
     set->hasManualOverrideLevel = level->count() > 0;
     context.exitCode = RunSet(context, *set);
   });
+}
+
+}  // namespace
+
+void AddSettingsCommands(CLI::App& app, CliContext& context) {
+  auto* settings = app.add_subcommand("settings", "Read or change the mounted lens's settings");
+  settings->require_subcommand(1);
+  AddDumpCommand(settings, context);
+  AddSetCommand(settings, context);
 }
 
 }  // namespace cbx::cli

@@ -240,6 +240,46 @@ bool SectorTableFits(const update::BlockMap& map, std::size_t entries) {
   return map.total <= 0 || units <= static_cast<std::uint64_t>(map.total);
 }
 
+// The map as the lens's sector table; the transfer result of sending it.
+int SendSectors(dock::DockDevice& device, const std::string& path, const update::BlockMap& map) {
+  constexpr int fn = kFnLensFWUpdateThread;
+  const std::size_t entries = std::min({static_cast<std::size_t>(std::max(map.count, 0)), map.address.size(),
+                                        map.length.size()});
+  if (!SectorTableFits(map, entries)) {
+    ReportError(fn, kErrFileSize, 0, path);
+    return kTransferDataFailure;
+  }
+  std::vector<std::uint32_t> starts(map.address.begin(), map.address.begin() + static_cast<std::ptrdiff_t>(entries));
+  std::vector<std::uint32_t> lengths;
+  lengths.reserve(entries);
+  for (std::size_t i = 0; i < entries; ++i) lengths.push_back(static_cast<std::uint32_t>(map.length[i]));
+  int status = dock::kStatusNoAnswer;
+  if (!device.SendSectorTable(status, starts, lengths)) {
+    ReportError(fn, kErrRequest, cmd::kLensUpdateStart);
+    return kTransferDeviceFailure;
+  }
+  return kTransferSuccess;
+}
+
+// One packet of the file to the lens and its acknowledgement; the transfer result.
+int SendFilePacket(dock::DockDevice& device, const dock::DataPacket& packet) {
+  constexpr int fn = kFnLensFWUpdateThread;
+  if (!device.IsReady() || !device.WriteReport(packet.Encode())) {
+    ReportError(fn, kErrRequest, cmd::kLensBlock);
+    return kTransferDeviceFailure;
+  }
+  dock::Report reply{};
+  if (!device.ReadResponse(cmd::kLensPacketAck, reply)) {
+    ReportError(fn, kErrResponse, cmd::kLensBlockAck);
+    return kTransferDeviceFailure;
+  }
+  if (!Accepted(dock::AckReply::Decode(reply).status)) {
+    ReportError(fn, kErrUpdateStatus);
+    return kTransferDeviceFailure;
+  }
+  return kTransferSuccess;
+}
+
 // The sector-table variant: the map goes to the lens as a table, then the whole file
 // follows from its first byte in packets of up to 56 bytes.
 int TransferSectors(dock::DockDevice& device, const std::string& path, const update::BlockMap& map,
@@ -258,22 +298,7 @@ int TransferSectors(dock::DockDevice& device, const std::string& path, const upd
     return kTransferDataFailure;
   }
   progress.SetTotal(ClampToInt(size));
-
-  const std::size_t entries = std::min({static_cast<std::size_t>(std::max(map.count, 0)), map.address.size(),
-                                        map.length.size()});
-  if (!SectorTableFits(map, entries)) {
-    ReportError(fn, kErrFileSize, 0, path);
-    return kTransferDataFailure;
-  }
-  std::vector<std::uint32_t> starts(map.address.begin(), map.address.begin() + static_cast<std::ptrdiff_t>(entries));
-  std::vector<std::uint32_t> lengths;
-  lengths.reserve(entries);
-  for (std::size_t i = 0; i < entries; ++i) lengths.push_back(static_cast<std::uint32_t>(map.length[i]));
-  int status = dock::kStatusNoAnswer;
-  if (!device.SendSectorTable(status, starts, lengths)) {
-    ReportError(fn, kErrRequest, cmd::kLensUpdateStart);
-    return kTransferDeviceFailure;
-  }
+  if (const int result = SendSectors(device, path, map); result != kTransferSuccess) return result;
 
   const auto packetCount = static_cast<std::uint16_t>(packets);
   std::uint64_t sent = 0;
@@ -288,19 +313,7 @@ int TransferSectors(dock::DockDevice& device, const std::string& path, const upd
       ReportError(fn, kErrShortRead);
       return kTransferDataFailure;
     }
-    if (!device.IsReady() || !device.WriteReport(packet.Encode())) {
-      ReportError(fn, kErrRequest, cmd::kLensBlock);
-      return kTransferDeviceFailure;
-    }
-    dock::Report reply{};
-    if (!device.ReadResponse(cmd::kLensPacketAck, reply)) {
-      ReportError(fn, kErrResponse, cmd::kLensBlockAck);
-      return kTransferDeviceFailure;
-    }
-    if (!Accepted(dock::AckReply::Decode(reply).status)) {
-      ReportError(fn, kErrUpdateStatus);
-      return kTransferDeviceFailure;
-    }
+    if (const int result = SendFilePacket(device, packet); result != kTransferSuccess) return result;
     sent += n;
     progress.SetPosition(ClampToInt(sent));
   }

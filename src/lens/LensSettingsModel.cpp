@@ -5,6 +5,7 @@
 #include <cmath>
 #include <fstream>
 #include <new>
+#include <optional>
 
 #include "app/Log.h"
 #include "lens/SettingsErrors.h"
@@ -369,6 +370,43 @@ void LensSettingsModel::ResetAllEditedValues() {
 
 CsDefaultsOrigin LensSettingsModel::LoadCsDefaults() { return LoadCsDefaults(lens_.fwLocalPath); }
 
+namespace {
+
+// The length of an open file; nothing when it cannot be told.
+std::optional<std::uint64_t> StreamSize(std::ifstream& file) {
+  file.seekg(0, std::ios::end);
+  const auto end = static_cast<std::streamoff>(file.tellg());
+  if (end < 0) return std::nullopt;
+  return static_cast<std::uint64_t>(end);
+}
+
+// The `size`-byte CS record at every cs0List place of a firmware file; nothing when a place
+// names a block the map lacks or does not lie wholly inside the file.
+std::optional<std::vector<CsDefaultFragment>> ReadCsFragments(std::ifstream& file, std::uint64_t fileSize,
+                                                              const update::BlockMap& map,
+                                                              const update::OffsetList& list, std::size_t size) {
+  const auto blocks = std::min<std::size_t>({static_cast<std::size_t>(map.count), map.address.size()});
+  std::vector<CsDefaultFragment> fragments;
+  for (std::size_t j = 0; j < list.index.size(); ++j) {
+    const int b = list.index[j];
+    if (b < 0 || static_cast<std::size_t>(b) >= blocks) return std::nullopt;
+    const std::uint64_t position = std::uint64_t{map.address[static_cast<std::size_t>(b)]} + list.offset[j];
+    if (!Fits(position, size, fileSize)) return std::nullopt;
+    CsDefaultFragment fragment;
+    fragment.data.resize(size);
+    file.seekg(static_cast<std::streamoff>(position));
+    file.read(reinterpret_cast<char*>(fragment.data.data()), static_cast<std::streamsize>(size));
+    if (!file) return std::nullopt;
+    fragment.length = static_cast<std::int32_t>(size);
+    fragment.blockIndex = b;
+    fragment.offset = static_cast<std::int32_t>(list.offset[j]);
+    fragments.push_back(std::move(fragment));
+  }
+  return fragments;
+}
+
+}  // namespace
+
 CsDefaultsOrigin LensSettingsModel::LoadCsDefaults(const std::filesystem::path& firmwareFile) {
   csDefaults.clear();
   const auto& list = lens_.cs0List;
@@ -377,66 +415,50 @@ CsDefaultsOrigin LensSettingsModel::LoadCsDefaults(const std::filesystem::path& 
 
   std::ifstream file(firmwareFile, std::ios::binary);
   if (firmwareFile.empty() || !file) return CsDefaultsOrigin::kNone;
-  file.seekg(0, std::ios::end);
-  const auto end = static_cast<std::streamoff>(file.tellg());
-  if (end < 0) return CsDefaultsOrigin::kNone;
-  const auto fileSize = static_cast<std::uint64_t>(end);
+  const std::optional<std::uint64_t> fileSize = StreamSize(file);
+  if (!fileSize) return CsDefaultsOrigin::kNone;
 
   const std::size_t size = CsRecordSize();
-  const auto blocks = std::min<std::size_t>({static_cast<std::size_t>(map.count), map.address.size()});
-  bool complete = true;
-  for (std::size_t j = 0; j < list.index.size(); ++j) {
-    const int b = list.index[j];
-    if (b < 0 || static_cast<std::size_t>(b) >= blocks) {
-      complete = false;
-      break;
-    }
-    const std::uint64_t position = std::uint64_t{map.address[static_cast<std::size_t>(b)]} + list.offset[j];
-    if (!Fits(position, size, fileSize)) {
-      complete = false;
-      break;
-    }
-    CsDefaultFragment fragment;
-    fragment.data.resize(size);
-    file.seekg(static_cast<std::streamoff>(position));
-    file.read(reinterpret_cast<char*>(fragment.data.data()), static_cast<std::streamsize>(size));
-    if (!file) {
-      complete = false;
-      break;
-    }
-    fragment.length = static_cast<std::int32_t>(size);
-    fragment.blockIndex = b;
-    fragment.offset = static_cast<std::int32_t>(list.offset[j]);
-    if (csDefaults.empty() && size >= 8) {
-      const auto& d = fragment.data;
+  if (std::optional<std::vector<CsDefaultFragment>> fragments = ReadCsFragments(file, *fileSize, map, list, size)) {
+    csDefaults = std::move(*fragments);
+    // The firmware's own custom modes become the edited values.
+    if (!csDefaults.empty() && size >= 8) {
+      const auto& d = csDefaults.front().data;
       mode1Group = MakeGroup(d[0], d[1], d[2], d[3]);
       mode2Group = MakeGroup(d[4], d[5], d[6], d[7]);
     }
-    csDefaults.push_back(std::move(fragment));
+    return CsDefaultsOrigin::kFirmwareFile;
   }
-  if (complete) return CsDefaultsOrigin::kFirmwareFile;
 
   ResetAllEditedValues();
-  csDefaults.clear();
   // Room for the record's bytes even when the product information counts no pages.
-  const std::size_t computedSize = std::max(size, kStandardCsRecordBytes);
+  csDefaults = ComputedCsDefaults(std::max(size, kStandardCsRecordBytes));
+  return CsDefaultsOrigin::kComputed;
+}
+
+std::vector<CsDefaultFragment> LensSettingsModel::ComputedCsDefaults(std::size_t recordBytes) const {
+  const auto& list = lens_.cs0List;
+  std::vector<CsDefaultFragment> fragments;
   for (std::size_t j = 0; j < list.index.size(); ++j) {
     CsDefaultFragment fragment;
-    fragment.data.assign(computedSize, 0);
-    auto& d = fragment.data;
-    for (int i = 0; i < 4; ++i) {
-      d[static_cast<std::size_t>(i)] = GroupByte(mode1Group, i);
-      d[static_cast<std::size_t>(4 + i)] = GroupByte(mode2Group, i);
-    }
-    d[8] = Low(mfWord);
-    d[9] = High(mfWord);
-    d[12] = afFunctionByte;
-    fragment.length = static_cast<std::int32_t>(computedSize);
+    fragment.data.assign(recordBytes, 0);
+    PutStandardCsRecord(fragment.data.data());
+    fragment.length = static_cast<std::int32_t>(recordBytes);
     fragment.blockIndex = list.index[j];
     fragment.offset = static_cast<std::int32_t>(list.offset[j]);
-    csDefaults.push_back(std::move(fragment));
+    fragments.push_back(std::move(fragment));
   }
-  return CsDefaultsOrigin::kComputed;
+  return fragments;
+}
+
+void LensSettingsModel::PutStandardCsRecord(std::uint8_t* at) const {
+  for (int i = 0; i < 4; ++i) {
+    at[i] = GroupByte(mode1Group, i);
+    at[4 + i] = GroupByte(mode2Group, i);
+  }
+  at[8] = Low(mfWord);
+  at[9] = High(mfWord);
+  at[12] = afFunctionByte;
 }
 
 bool LensSettingsModel::SaveCsSnapshot() {
@@ -457,40 +479,54 @@ bool LensSettingsModel::SaveCsSnapshot() {
 
 // ---- composition ----
 
+const CsDefaultFragment* LensSettingsModel::CsDefaultAt(int blockIndex, std::uint32_t offset) const {
+  for (const auto& fragment : csDefaults) {
+    if (fragment.blockIndex == blockIndex && fragment.offset >= 0 &&
+        static_cast<std::uint32_t>(fragment.offset) == offset) {
+      return &fragment;
+    }
+  }
+  return nullptr;
+}
+
+std::size_t LensSettingsModel::CsBytesAt(int blockIndex, std::uint32_t offset, CsSource source, bool ml) const {
+  switch (source) {
+    case CsSource::kEditedValues: return ml ? kMlCsRecordBytes : kStandardCsRecordBytes;
+    case CsSource::kSnapshot: return csSnapshot.size();
+    case CsSource::kDefaults: {
+      if (ml) return 0;
+      const auto* fragment = CsDefaultAt(blockIndex, offset);
+      return fragment != nullptr ? fragment->data.size() : 0;
+    }
+  }
+  return 0;
+}
+
+void LensSettingsModel::PutEditedCsRecord(std::uint8_t* at, bool ml) const {
+  if (!ml) {
+    PutStandardCsRecord(at);
+    return;
+  }
+  const std::uint16_t counter = IncrementedWriteCounter(writeCounter);
+  at[0] = Low(counter);
+  at[1] = High(counter);
+  at[2] = mfSensitivityByte;
+  at[4] = GroupByte(mode1Group, 1);
+  at[5] = GroupByte(mode1Group, 3);
+  at[6] = GroupByte(mode2Group, 1);
+  at[7] = GroupByte(mode2Group, 3);
+}
+
 bool LensSettingsModel::ComposeCsRecord(int blockIndex, std::span<std::uint8_t> block, CsSource source,
                                         DeviceClass deviceClass) const {
   const auto& list = lens_.cs0List;
   const bool ml = deviceClass == DeviceClass::kMlMount;
   const std::size_t region = CsRecordSize();
 
-  // The fragment a place receives from the defaults; none leaves the place as it is.
-  auto defaultsFor = [&](std::uint32_t offset) -> const CsDefaultFragment* {
-    for (const auto& fragment : csDefaults) {
-      if (fragment.blockIndex == blockIndex && fragment.offset >= 0 &&
-          static_cast<std::uint32_t>(fragment.offset) == offset) {
-        return &fragment;
-      }
-    }
-    return nullptr;
-  };
-  // Bytes written at a place; 0 when nothing is.
-  auto bytesAt = [&](std::uint32_t offset) -> std::size_t {
-    switch (source) {
-      case CsSource::kEditedValues: return ml ? kMlCsRecordBytes : kStandardCsRecordBytes;
-      case CsSource::kSnapshot: return csSnapshot.size();
-      case CsSource::kDefaults: {
-        if (ml) return 0;
-        const auto* fragment = defaultsFor(offset);
-        return fragment != nullptr ? fragment->data.size() : 0;
-      }
-    }
-    return 0;
-  };
-
   // Refuse the whole block before touching it when any place would run past its end.
   for (std::size_t j = 0; j < ListEntries(list); ++j) {
     if (list.index[j] != blockIndex) continue;
-    const std::size_t bytes = bytesAt(list.offset[j]);
+    const std::size_t bytes = CsBytesAt(blockIndex, list.offset[j], source, ml);
     if (bytes == 0) continue;
     if (!Fits(list.offset[j], std::max(bytes, region), block.size())) return false;
   }
@@ -498,34 +534,17 @@ bool LensSettingsModel::ComposeCsRecord(int blockIndex, std::span<std::uint8_t> 
   for (std::size_t j = 0; j < ListEntries(list); ++j) {
     if (list.index[j] != blockIndex) continue;
     const std::uint32_t offset = list.offset[j];
-    if (bytesAt(offset) == 0) continue;
+    if (CsBytesAt(blockIndex, offset, source, ml) == 0) continue;
     std::uint8_t* at = block.data() + offset;
     switch (source) {
       case CsSource::kEditedValues:
-        if (ml) {
-          const std::uint16_t counter = IncrementedWriteCounter(writeCounter);
-          at[0] = Low(counter);
-          at[1] = High(counter);
-          at[2] = mfSensitivityByte;
-          at[4] = GroupByte(mode1Group, 1);
-          at[5] = GroupByte(mode1Group, 3);
-          at[6] = GroupByte(mode2Group, 1);
-          at[7] = GroupByte(mode2Group, 3);
-        } else {
-          for (int i = 0; i < 4; ++i) {
-            at[i] = GroupByte(mode1Group, i);
-            at[4 + i] = GroupByte(mode2Group, i);
-          }
-          at[8] = Low(mfWord);
-          at[9] = High(mfWord);
-          at[12] = afFunctionByte;
-        }
+        PutEditedCsRecord(at, ml);
         break;
       case CsSource::kSnapshot:
         std::copy(csSnapshot.begin(), csSnapshot.end(), at);
         break;
       case CsSource::kDefaults: {
-        const auto* fragment = defaultsFor(offset);
+        const auto* fragment = CsDefaultAt(blockIndex, offset);
         std::copy(fragment->data.begin(), fragment->data.end(), at);
         break;
       }

@@ -248,6 +248,16 @@ class LensSettingsModel {
   std::optional<std::span<const std::uint8_t>> CsRecord(std::size_t need) const;
   bool ReadTableFromLists(const update::OffsetList& list, AfTable& out) const;
   std::uint8_t InvertedProductDefault() const;
+  // The defaults of every cs0List place made from the edited values, `recordBytes` each.
+  std::vector<CsDefaultFragment> ComputedCsDefaults(std::size_t recordBytes) const;
+  // Bytes 0..12 of a standard lens's record from the edited values.
+  void PutStandardCsRecord(std::uint8_t* at) const;
+  // The record a write of the edited values puts at a place.
+  void PutEditedCsRecord(std::uint8_t* at, bool ml) const;
+  // The default fragment for a place of a block; none leaves the place as it is.
+  const CsDefaultFragment* CsDefaultAt(int blockIndex, std::uint32_t offset) const;
+  // Bytes ComposeCsRecord writes at a place; 0 when nothing is.
+  std::size_t CsBytesAt(int blockIndex, std::uint32_t offset, CsSource source, bool ml) const;
 
   update::CLensUpdateInfoData lens_;
 };

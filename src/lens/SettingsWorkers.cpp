@@ -120,35 +120,60 @@ void ReportCompositionFailure(const WritePlan& plan) {
   if (plan.reporting != Reporting::kQuiet) ReportError(plan.functionNumber, kErrCopyBlockData, 0, "Failed to Copy BlockData");
 }
 
+// Every block of the area as it will be written; nothing when one cannot be composed.
+std::optional<std::vector<Block>> ComposeBlocks(const WritePlan& plan, const std::vector<BlockSpan>& blocks) {
+  std::vector<Block> composed;
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    const std::size_t bytes = blocks[i].Bytes();
+    Block block(bytes, 0xFF);
+    if (!plan.erased) {
+      if (plan.source == nullptr || i >= plan.source->size() || (*plan.source)[i].size() < bytes) return std::nullopt;
+      std::copy_n((*plan.source)[i].begin(), bytes, block.begin());
+    }
+    if (!plan.compose(static_cast<int>(i), block)) return std::nullopt;
+    composed.push_back(std::move(block));
+  }
+  return composed;
+}
+
+// Sends unit `u` of a block and waits for the lens to accept it; false (reported as the
+// plan says) when it does not.
+bool WriteUnit(DockDevice& device, const WritePlan& plan, const BlockSpan& span, const Block& block, int u) {
+  const AreaCommands& commands = *plan.commands;
+  dock::Unit unit;
+  std::copy_n(block.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(u - span.start) * dock::kUnitSize),
+              dock::kUnitSize, unit.begin());
+  if (!device.SendBlock(commands.writeUnit, Word(plan.map->total), Word(u), unit)) {
+    if (plan.reporting == Reporting::kCsWriter) ReportError(plan.functionNumber, kErrCommand, commands.writeUnit);
+    return false;
+  }
+  int ackStatus = 0;
+  std::uint16_t echoedTotal = 0, echoedIndex = 0;
+  if (!device.ReadAck(commands.writeAck, ackStatus, echoedTotal, echoedIndex)) {
+    if (plan.reporting != Reporting::kQuiet) ReportError(plan.functionNumber, kErrResponse, commands.writeAck);
+    return false;
+  }
+  if (ackStatus != dock::kStatusDone && ackStatus != dock::kStatusAccepted) {
+    if (plan.reporting != Reporting::kQuiet) {
+      ReportError(plan.functionNumber, kErrUpdateStatus, 0, "UPDATE_STATUS Command Err");
+    }
+    return false;
+  }
+  return true;
+}
+
 // Writes every block of an area. Every block is composed before the start command, so a
 // place that does not fit its block stops the write before the lens is touched.
 int WriteArea(DockDevice& device, const WritePlan& plan, TransferProgress& progress) {
-  const BlockMap& map = *plan.map;
   const AreaCommands& commands = *plan.commands;
-  const auto blocks = BlocksOf(map);
-  if (!blocks) {
+  const auto blocks = BlocksOf(*plan.map);
+  const auto composed = blocks ? ComposeBlocks(plan, *blocks) : std::nullopt;
+  if (!composed) {
     ReportCompositionFailure(plan);
     return kTransferDataFailure;
   }
-  std::vector<Block> composed;
-  for (std::size_t i = 0; i < blocks->size(); ++i) {
-    const std::size_t bytes = (*blocks)[i].Bytes();
-    Block block(bytes, 0xFF);
-    if (!plan.erased) {
-      if (plan.source == nullptr || i >= plan.source->size() || (*plan.source)[i].size() < bytes) {
-        ReportCompositionFailure(plan);
-        return kTransferDataFailure;
-      }
-      std::copy_n((*plan.source)[i].begin(), bytes, block.begin());
-    }
-    if (!plan.compose(static_cast<int>(i), block)) {
-      ReportCompositionFailure(plan);
-      return kTransferDataFailure;
-    }
-    composed.push_back(std::move(block));
-  }
 
-  progress.SetTotal(map.total);
+  progress.SetTotal(plan.map->total);
   int status = 0;
   if (!device.CommandAndWait(commands.writeStart, commands.writeStartReply, status)) {
     ReportError(plan.functionNumber, kErrCommand, commands.writeStart);
@@ -158,28 +183,10 @@ int WriteArea(DockDevice& device, const WritePlan& plan, TransferProgress& progr
   int done = 0;
   for (std::size_t i = 0; i < blocks->size(); ++i) {
     const BlockSpan& span = (*blocks)[i];
-    const Block& block = composed[i];
+    const Block& block = (*composed)[i];
     for (Image* image : plan.rebuilt) InsertBlock(*image, i, Block(span.Bytes(), 0xFF));
     for (int u = span.start; u < span.start + span.length; ++u) {
-      dock::Unit unit;
-      std::copy_n(block.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(u - span.start) * dock::kUnitSize),
-                  dock::kUnitSize, unit.begin());
-      if (!device.SendBlock(commands.writeUnit, Word(map.total), Word(u), unit)) {
-        if (plan.reporting == Reporting::kCsWriter) ReportError(plan.functionNumber, kErrCommand, commands.writeUnit);
-        return kTransferDeviceFailure;
-      }
-      int ackStatus = 0;
-      std::uint16_t echoedTotal = 0, echoedIndex = 0;
-      if (!device.ReadAck(commands.writeAck, ackStatus, echoedTotal, echoedIndex)) {
-        if (plan.reporting != Reporting::kQuiet) ReportError(plan.functionNumber, kErrResponse, commands.writeAck);
-        return kTransferDeviceFailure;
-      }
-      if (ackStatus != dock::kStatusDone && ackStatus != dock::kStatusAccepted) {
-        if (plan.reporting != Reporting::kQuiet) {
-          ReportError(plan.functionNumber, kErrUpdateStatus, 0, "UPDATE_STATUS Command Err");
-        }
-        return kTransferDeviceFailure;
-      }
+      if (!WriteUnit(device, plan, span, block, u)) return kTransferDeviceFailure;
       progress.SetPosition(done++);
     }
     // The images follow the lens block by block, so a write that stops half way leaves

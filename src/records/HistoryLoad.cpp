@@ -14,6 +14,7 @@
 #include "app/DurableFile.h"
 #include "app/EnsureFolder.h"
 #include "app/FileFaults.h"
+#include "app/FileHandle.h"
 #include "app/Folders.h"
 #include "app/Log.h"
 #include "records/FolderOps.h"
@@ -218,13 +219,14 @@ bool LoadImageFile(std::FILE* historyFile, const std::string& picturePath, std::
   }
   const bool replacing = Exists(picturePath);
   const std::string target = replacing ? ImageCacheFileName(where.tempFolder) : picturePath;
-  std::FILE* out = std::fopen(target.c_str(), "wb");
-  if (out == nullptr) {
+  FileHandle out = OpenFile(target, "wb");
+  if (!out) {
     Report(kFnLoadImage, kErrOpenFile, target);
     return false;
   }
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size() && std::fflush(out) == 0;
-  if (std::fclose(out) != 0 || !written) {
+  const bool written =
+      std::fwrite(bytes.data(), 1, bytes.size(), out.get()) == bytes.size() && std::fflush(out.get()) == 0;
+  if (!CloseWrittenFile(out) || !written) {
     Report(kFnLoadImage, kErrWriteFile, target);
     std::remove(target.c_str());
     return false;

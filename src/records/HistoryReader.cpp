@@ -33,15 +33,11 @@ std::string HistoryStop::Text() const { return "entry " + std::to_string(entry) 
 HistoryReader::HistoryReader(const std::string& path, std::size_t recordLength) : image_(recordLength) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) return;
-  file_ = std::fopen(path.c_str(), "rb");
+  file_ = OpenFile(path, "rb");
   struct stat info {};
-  if (file_ != nullptr && fstat(fileno(file_), &info) == 0 && info.st_size > 0) {
+  if (file_ != nullptr && fstat(fileno(file_.get()), &info) == 0 && info.st_size > 0) {
     size_ = static_cast<std::uint64_t>(info.st_size);
   }
-}
-
-HistoryReader::~HistoryReader() {
-  if (file_ != nullptr) std::fclose(file_);
 }
 
 bool HistoryReader::NextRecord() {
@@ -50,7 +46,7 @@ bool HistoryReader::NextRecord() {
     // No size query per word: a file may hold millions of zero words.
     std::array<std::uint8_t, kSizeWordBytes> word{};
     const std::uint64_t at = position_;
-    const std::size_t got = std::fread(word.data(), 1, word.size(), file_);
+    const std::size_t got = std::fread(word.data(), 1, word.size(), file_.get());
     position_ += got;
     if (got < word.size()) return EndAt(at, std::span(word).first(got));
     if (ReadU32(word, 0) != 0) return ReadRecordAfter(at, word);
@@ -68,7 +64,7 @@ bool HistoryReader::ReadRecordAfter(std::uint64_t at, std::span<const std::uint8
   if (BytesLeft() < rest) return StopAt(StopCause::kRecordCut, entry, at, "record cut short");
   std::fill(image_.begin(), image_.end(), std::uint8_t{0});
   std::copy(sizeWord.begin(), sizeWord.end(), image_.begin());
-  const std::size_t got = std::fread(image_.data() + kSizeWordBytes, 1, rest, file_);
+  const std::size_t got = std::fread(image_.data() + kSizeWordBytes, 1, rest, file_.get());
   position_ += got;
   if (got != rest) return StopAt(StopCause::kRecordCut, entry, at, "record cut short");
   entries_ = entry;
@@ -106,10 +102,10 @@ HistoryReader::PictureResult HistoryReader::ReadPicture(const PictureBlock& pict
   const auto size = static_cast<std::uint64_t>(picture.size);
   if (BytesLeft() < size) return PictureFailed(picture, PictureResult::kCut, at, "picture bytes cut short");
   if (size == 0) return PictureResult::kRead;
-  const bool taken = !take || take(file_, static_cast<std::size_t>(size));
+  const bool taken = !take || take(file_.get(), static_cast<std::size_t>(size));
   // Wherever `take` left the file, the next block starts after this one.
   position_ = at + size;
-  if (fseeko(file_, static_cast<off_t>(position_), SEEK_SET) != 0) {
+  if (fseeko(file_.get(), static_cast<off_t>(position_), SEEK_SET) != 0) {
     return PictureFailed(picture, PictureResult::kCut, at, "picture bytes cut short");
   }
   if (!taken) return PictureFailed(picture, PictureResult::kNotTaken, at, "picture could not be written back");

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/FileHandle.h"
 #include "update/LensUpdateInfo.h"
 
 namespace cbx::records {
@@ -62,9 +63,6 @@ class HistoryReader {
 
   // Opens `path` for records of `recordLength` bytes (kLensRecordSize or kDockRecordSize).
   HistoryReader(const std::string& path, std::size_t recordLength);
-  ~HistoryReader();
-  HistoryReader(const HistoryReader&) = delete;
-  HistoryReader& operator=(const HistoryReader&) = delete;
 
   // False when the path is no regular file or cannot be opened.
   bool IsOpen() const { return file_ != nullptr; }
@@ -96,7 +94,7 @@ class HistoryReader {
                               std::string reason);
   std::uint64_t BytesLeft() const { return size_ > position_ ? size_ - position_ : 0; }
 
-  std::FILE* file_ = nullptr;
+  FileHandle file_;
   std::uint64_t size_ = 0;
   std::uint64_t position_ = 0;
   std::vector<std::uint8_t> image_;

@@ -72,6 +72,12 @@ struct VirtualDevice::State {
   }
   // Returns the trace line.
   std::string RestartLocked();
+  // A report of the right length from the host: counted, answered or turned into a fault.
+  // True when the device changed in a way observers should hear of.
+  bool TakeReportLocked(const dock::Report& request, std::vector<std::string>& lines);
+  // The still-working, silent / wrong-code and unsolicited-status faults on a request's replies.
+  void ApplyReplyFaultsLocked(std::uint16_t code, std::vector<dock::Report>& outgoing,
+                              std::vector<std::string>& lines);
   // Away for `away` (none: back at once); the host must connect again.
   void DropForLocked(std::chrono::milliseconds away) {
     restartUntil = Clock::now() + away;
@@ -220,62 +226,69 @@ int VirtualDevice::State::Write(std::uint64_t id, const std::uint8_t* data, std:
     } else {
       dock::Report request{};
       std::copy_n(data, std::min(length, request.size()), request.begin());
-      const std::uint16_t code = dock::CodeOf(request);
-      ++received;
-      ++receivedByCode[code];
-      endless.reset();
-      const bool describe = tracing.load(std::memory_order_relaxed);
-      if (describe) lines.push_back("-> " + dock::DescribeReport(request));
-
-      if (faults.disconnectAfter && --*faults.disconnectAfter == 0) {
-        DropOffLocked();
-        lines.push_back("-- unplugged (disconnect fault)");
-        changed = true;
-      } else if (DropsAt(faults, request)) {
-        DropForLocked(faults.dropAtUnit->backAfter);
-        lines.push_back("-- dropped at unit " + std::to_string(faults.dropAtUnit->unit));
-        changed = true;
-      } else {
-        DeviceResponder::Outcome outcome = responder.Handle(request);
-        if (!outcome.handled) lines.push_back("-- " + Hex4(code) + " is not handled: no reply");
-        if (faults.stillWorking && IsWaitedRequest(code)) {
-          const dock::Report working =
-              dock::StatusReply{*dock::ResponseCodeFor(code), *faults.stillWorking}.Encode();
-          endless.emplace(ReportLengthLocked(), 0);
-          std::copy_n(working.begin(), std::min(endless->size(), working.size()), endless->begin());
-          outcome.replies.clear();
-          lines.push_back("-- still working for ever on " + Hex4(code));
-        }
-        const ReplyFault replyFault = FaultHits(faults, code);
-        if (!outcome.replies.empty() && replyFault != ReplyFault::None) {
-          if (replyFault == ReplyFault::Silent) {
-            lines.push_back("-- silent: no reply to " + Hex4(code));
-            outcome.replies.clear();
-          } else {
-            const std::uint16_t wrong =
-                code == dock::cmd::kStatus ? dock::cmd::kProductCodeReply : dock::cmd::kStatusReply;
-            for (dock::Report& reply : outcome.replies) dock::PutWord(reply, 1, wrong);
-          }
-        }
-        if (faults.unsolicitedStatus && !outcome.replies.empty()) {
-          outcome.replies.insert(outcome.replies.begin(),
-                                 dock::StatusReply{dock::cmd::kStatusReply, dock::kStatusDone}.Encode());
-        }
-        for (const dock::Report& reply : outcome.replies) {
-          QueueLocked(reply);
-          if (describe) lines.push_back("<- " + dock::DescribeReport(reply));
-        }
-        changed = !outcome.replies.empty();
-        if (outcome.restart) {
-          lines.push_back(RestartLocked());
-          changed = true;
-        }
-      }
+      changed = TakeReportLocked(request, lines);
     }
   }
   Emit(lines);
   if (changed) NotifyObservers();
   return result;
+}
+
+bool VirtualDevice::State::TakeReportLocked(const dock::Report& request, std::vector<std::string>& lines) {
+  const std::uint16_t code = dock::CodeOf(request);
+  ++received;
+  ++receivedByCode[code];
+  endless.reset();
+  const bool describe = tracing.load(std::memory_order_relaxed);
+  if (describe) lines.push_back("-> " + dock::DescribeReport(request));
+
+  if (faults.disconnectAfter && --*faults.disconnectAfter == 0) {
+    DropOffLocked();
+    lines.push_back("-- unplugged (disconnect fault)");
+    return true;
+  }
+  if (DropsAt(faults, request)) {
+    DropForLocked(faults.dropAtUnit->backAfter);
+    lines.push_back("-- dropped at unit " + std::to_string(faults.dropAtUnit->unit));
+    return true;
+  }
+  DeviceResponder::Outcome outcome = responder.Handle(request);
+  if (!outcome.handled) lines.push_back("-- " + Hex4(code) + " is not handled: no reply");
+  ApplyReplyFaultsLocked(code, outcome.replies, lines);
+  for (const dock::Report& reply : outcome.replies) {
+    QueueLocked(reply);
+    if (describe) lines.push_back("<- " + dock::DescribeReport(reply));
+  }
+  bool changed = !outcome.replies.empty();
+  if (outcome.restart) {
+    lines.push_back(RestartLocked());
+    changed = true;
+  }
+  return changed;
+}
+
+void VirtualDevice::State::ApplyReplyFaultsLocked(std::uint16_t code, std::vector<dock::Report>& outgoing,
+                                                  std::vector<std::string>& lines) {
+  if (faults.stillWorking && IsWaitedRequest(code)) {
+    const dock::Report working = dock::StatusReply{*dock::ResponseCodeFor(code), *faults.stillWorking}.Encode();
+    endless.emplace(ReportLengthLocked(), 0);
+    std::copy_n(working.begin(), std::min(endless->size(), working.size()), endless->begin());
+    outgoing.clear();
+    lines.push_back("-- still working for ever on " + Hex4(code));
+  }
+  const ReplyFault replyFault = FaultHits(faults, code);
+  if (!outgoing.empty() && replyFault != ReplyFault::None) {
+    if (replyFault == ReplyFault::Silent) {
+      lines.push_back("-- silent: no reply to " + Hex4(code));
+      outgoing.clear();
+    } else {
+      const std::uint16_t wrong = code == dock::cmd::kStatus ? dock::cmd::kProductCodeReply : dock::cmd::kStatusReply;
+      for (dock::Report& reply : outgoing) dock::PutWord(reply, 1, wrong);
+    }
+  }
+  if (faults.unsolicitedStatus && !outgoing.empty()) {
+    outgoing.insert(outgoing.begin(), dock::StatusReply{dock::cmd::kStatusReply, dock::kStatusDone}.Encode());
+  }
 }
 
 std::string VirtualDevice::State::RestartLocked() {

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+#include "app/FileHandle.h"
 #include "update/UpdateConfig.h"
 
 namespace cbx::update {
@@ -24,7 +25,7 @@ constexpr std::size_t kWriteBufferBytes = 1024 * 1024;
 constexpr long kReceiveBufferBytes = 256 * 1024;
 
 struct Sink {
-  std::FILE* file = nullptr;
+  std::FILE* file = nullptr;  // borrowed from the caller
   std::uint64_t maxBytes = 0;
   std::uint64_t written = 0;
   bool writeFailed = false;
@@ -115,18 +116,21 @@ HttpResult HttpGetToFile(const std::string& url, const std::string& localPath, c
   const std::string partPath = localPath + ".part";
   std::error_code ec;
 
-  Sink sink;
-  sink.maxBytes = limits.maxBytes;
-  sink.file = std::fopen(partPath.c_str(), "wb");
-  if (sink.file == nullptr) return result;
+  // Declared before the file so that it outlives the file's last flush.
+  std::vector<char> fileBuffer;
+  FileHandle file = OpenFile(partPath, "wb");
+  if (!file) return result;
   // The transport hands over pieces of a few KiB; a large stdio buffer turns them into few
   // large writes. Flush failures still show up at fclose.
-  std::vector<char> fileBuffer(kWriteBufferBytes);
-  std::setvbuf(sink.file, fileBuffer.data(), _IOFBF, fileBuffer.size());
+  fileBuffer.resize(kWriteBufferBytes);
+  std::setvbuf(file.get(), fileBuffer.data(), _IOFBF, fileBuffer.size());
+  Sink sink;
+  sink.file = file.get();
+  sink.maxBytes = limits.maxBytes;
 
   CURL* curl = curl_easy_init();
   if (curl == nullptr) {
-    std::fclose(sink.file);
+    file.reset();
     std::filesystem::remove(partPath, ec);
     return result;
   }
@@ -140,7 +144,7 @@ HttpResult HttpGetToFile(const std::string& url, const std::string& localPath, c
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.status);
   curl_slist_free_all(headers);
   curl_easy_cleanup(curl);
-  const bool closed = std::fclose(sink.file) == 0;
+  const bool closed = CloseWrittenFile(file);
   result.tooLarge = result.status == 200 && (sink.tooLarge || code == CURLE_FILESIZE_EXCEEDED);
 
   if (code == CURLE_OK && result.status == 200 && closed && !sink.writeFailed) {

@@ -135,22 +135,23 @@ bool LensConfigValid(const SectionValues& v, const CLensUpdateInfoData& record, 
   return ok;
 }
 
-// The keys every Dock Config file of the USB device starts with; returns whether they and
-// the display version are all there.
-bool ReadDockCommon(SectionValues& v, DockUpdateInfo& dock, const std::string& folderUrl,
-                    std::string& fwFileName, std::string& fwFolderUrl) {
-  fwFileName = v.Read("FWFileName");
+// The keys every Dock Config file of the USB device starts with; valid when they and the
+// display version are all there.
+FirmwareLocation ReadDockCommon(SectionValues& v, DockUpdateInfo& dock, const std::string& folderUrl) {
+  FirmwareLocation location;
+  location.fwFileName = v.Read("FWFileName");
   dock.dockFwversion = v.Read("Fwversion");
   dock.dockUpDate = v.Read("UpDate");
   dock.dockMountName = v.Read("MountName");
   ParseBlockMap(v.Read("FW"), dock.dockFwMap);
-  fwFolderUrl = folderUrl + "/" + v.Read("Fwpath");
+  location.fwFolderUrl = folderUrl + "/" + v.Read("Fwpath");
   if (dock.IsExtendedFormat())
     dock.dockDisplayVer = dock::DeviceVersionDisplay(dock.dockRawVersion, dock.dockFormatMarker);
   else
     dock.dockDisplayVer = v.Read("DisplayVer");
-  return v.HasAll({"FWFileName", "Fwversion", "UpDate", "MountName", "FW", "Fwpath"}) &&
-         !dock.dockDisplayVer.empty();
+  location.valid = v.HasAll({"FWFileName", "Fwversion", "UpDate", "MountName", "FW", "Fwpath"}) &&
+                   !dock.dockDisplayVer.empty();
+  return location;
 }
 
 // 100·a + 10·b + c of "a.b.c", held to the int range: the text may come from the user.
@@ -169,8 +170,8 @@ int ProgramVersionValue(std::string_view version) {
 
 }  // namespace
 
-void ReadLensConfig(CLensUpdateInfoData& record, const std::string& path, int deviceCategory,
-                    bool converterAttached, int& valid) {
+bool ReadLensConfig(CLensUpdateInfoData& record, const std::string& path, int deviceCategory,
+                    bool converterAttached) {
   SectionValues v(kLensSection, path);
   record.FWFileName = v.Read("FWFileName");
   record.Fwversion = v.Read("Fwversion");
@@ -216,7 +217,7 @@ void ReadLensConfig(CLensUpdateInfoData& record, const std::string& path, int de
   record.FirmupTransCtrl = AtoiLike(v.Read("FirmupTransCtrl"));
   record.DataWriteNumLimit = Low16(AtoiLike(v.Read("DataWriteNumLimit")));
   BuildListsFromRawTexts(record);
-  valid = LensConfigValid(v, record, deviceCategory, converterAttached) ? 1 : 0;
+  return LensConfigValid(v, record, deviceCategory, converterAttached);
 }
 
 namespace {
@@ -238,18 +239,17 @@ void ReadDeviceFirmwareKeys(SectionValues& v, CLensUpdateInfoData& record, std::
 
 }  // namespace
 
-void ReadAdapterConfig(CLensUpdateInfoData& record, const std::string& path, int& valid) {
+bool ReadAdapterConfig(CLensUpdateInfoData& record, const std::string& path) {
   SectionValues v(kDockSection, path);
   ReadDeviceFirmwareKeys(v, record, "AdapterName");
-  valid = v.HasAll({"FWFileName", "Fwversion", "UpDate", "Fwpath", "AdapterName", "MountName", "FW",
-                    "FwupOk", "InfoPath"}) &&
-                  !record.FirmupMinCBXVer.empty()
-              ? 1
-              : 0;
+  const bool complete = v.HasAll({"FWFileName", "Fwversion", "UpDate", "Fwpath", "AdapterName", "MountName",
+                                   "FW", "FwupOk", "InfoPath"}) &&
+                        !record.FirmupMinCBXVer.empty();
   BuildMapsFromRawTexts(record);
+  return complete;
 }
 
-void ReadFlashConfig(CLensUpdateInfoData& record, const std::string& path, int& valid) {
+bool ReadFlashConfig(CLensUpdateInfoData& record, const std::string& path) {
   SectionValues v(kFlashSection, path);
   ReadDeviceFirmwareKeys(v, record, "FlashName");
   record.DockVersion = v.Read("DockVersion");
@@ -257,8 +257,8 @@ void ReadFlashConfig(CLensUpdateInfoData& record, const std::string& path, int& 
                                    "FlashName", "MountName", "FW", "FwupOk", "InfoPath"}) &&
                         !record.FirmupMinCBXVer.empty() &&
                         (record.IsExtendedFormat() || v.Has("DisplayVer"));
-  valid = complete ? 1 : 0;
   BuildMapsFromRawTexts(record);
+  return complete;
 }
 
 void ReadMessageConfig(CLensUpdateInfoData& record, const std::string& path) {
@@ -288,43 +288,44 @@ void ReadMessageConfig(CLensUpdateInfoData& record, const std::string& path) {
   record.msgAfSpeedText3 = v.Read("msg_AFspeed_3");
 }
 
-void ReadDockConfig(DockUpdateInfo& dock, const std::string& path, const std::string& folderUrl,
-                    std::string& fwFileName, std::string& fwFolderUrl, int& valid) {
+FirmwareLocation ReadDockConfig(DockUpdateInfo& dock, const std::string& path, const std::string& folderUrl) {
   SectionValues v(kDockSection, path);
-  valid = ReadDockCommon(v, dock, folderUrl, fwFileName, fwFolderUrl) ? 1 : 0;
+  return ReadDockCommon(v, dock, folderUrl);
 }
 
-void ReadDockFConfig(DockUpdateInfo& dock, const std::string& path, const std::string& folderUrl,
-                     const std::string& programVersion, std::string& fwFileName,
-                     std::string& fwFolderUrl, int& valid) {
+FirmwareLocation ReadDockFConfig(DockUpdateInfo& dock, const std::string& path, const std::string& folderUrl,
+                                 const std::string& programVersion) {
   SectionValues v(kDockSection, path);
-  const bool complete = ReadDockCommon(v, dock, folderUrl, fwFileName, fwFolderUrl);
+  FirmwareLocation location = ReadDockCommon(v, dock, folderUrl);
   dock.dockFwupOk = Flag(v.Read("FwupOk"));
   if (ProgramVersionValue(programVersion) > kLastProgramWithoutOwnKey)
     dock.dockFirmupMinCBXVer = v.ReadMinimumVersion(true);
   else
     dock.dockFirmupMinCBXVer = v.Read("FirmupMinCBXVer");
-  valid = complete && v.Has("FwupOk") && !dock.dockFirmupMinCBXVer.empty() ? 1 : 0;
+  location.valid = location.valid && v.Has("FwupOk") && !dock.dockFirmupMinCBXVer.empty();
+  return location;
 }
 
-void ReadProgramVersionInfo(const std::string& path, std::string& version, int& valid) {
-  version = ReadIniValue(kProgramSection, "Fwversion", "", path);
-  valid = version.empty() ? 0 : 1;
+std::optional<std::string> ReadProgramVersionInfo(const std::string& path) {
+  std::string version = ReadIniValue(kProgramSection, "Fwversion", "", path);
+  if (version.empty()) return std::nullopt;
+  return version;
 }
 
-void ReadProductInfo(int deviceKind, const std::string& path, const std::string& folderUrl,
-                     CLensUpdateInfoData& record, bool converterAttached, std::string& fwFileName,
-                     std::string& fwFolderUrl, std::string& docFolderUrl, int& valid) {
+FirmwareLocation ReadProductInfo(int deviceKind, const std::string& path, const std::string& folderUrl,
+                                 CLensUpdateInfoData& record, bool converterAttached) {
+  FirmwareLocation location;
   if (deviceKind == kProductKindAdapter)
-    ReadAdapterConfig(record, path, valid);
+    location.valid = ReadAdapterConfig(record, path);
   else if (deviceKind == kProductKindFlash)
-    ReadFlashConfig(record, path, valid);
+    location.valid = ReadFlashConfig(record, path);
   else
-    ReadLensConfig(record, path, record.deviceCategory, converterAttached, valid);
-  fwFileName = record.FWFileName;
-  fwFolderUrl = folderUrl + "/" + record.Fwpath;
-  docFolderUrl = folderUrl + "/" + record.InfoPath;
+    location.valid = ReadLensConfig(record, path, record.deviceCategory, converterAttached);
+  location.fwFileName = record.FWFileName;
+  location.fwFolderUrl = folderUrl + "/" + record.Fwpath;
+  location.docFolderUrl = folderUrl + "/" + record.InfoPath;
   if (deviceKind != kProductKindAdapter) record.productName = MakeDisplayName(record);
+  return location;
 }
 
 }  // namespace cbx::update

@@ -87,23 +87,22 @@ bool UpdateChecker::CheckProgramUpdate() {
                     DownloadKind::kInformation)) {
     return false;
   }
-  std::string version;
-  int valid = 0;
-  ReadProgramVersionInfo(local, version, valid);
-  return valid != 0 && IsProgramOlder(programVersion_, version);
+  const std::optional<std::string> version = ReadProgramVersionInfo(local);
+  return version && IsProgramOlder(programVersion_, *version);
 }
 
-bool UpdateChecker::BuildProductFolderUrl(bool converterAware, ProductFolder& folder) {
+std::optional<UpdateChecker::ProductFolder> UpdateChecker::BuildProductFolderUrl(bool converterAware) {
+  ProductFolder folder;
   std::string mountText;
   int mountCode = 0;
   const bool productOk = converterAware ? dock_.ReadProductCodeOnConverter(folder.p, mountText, mountCode)
                                         : dock_.ReadProductCode(folder.p, mountText, mountCode);
-  if (!productOk) return false;
+  if (!productOk) return std::nullopt;
   folder.m = mountText;
   int pathClass = 0;
-  if (!dock_.ReadPathCode(pathClass, folder.l)) return false;
+  if (!dock_.ReadPathCode(pathClass, folder.l)) return std::nullopt;
   folder.url = ProductFolderUrl(base_, folder.p, folder.m, folder.l);
-  return true;
+  return folder;
 }
 
 bool UpdateChecker::Ensure(int functionNumber, const std::string& folder) {
@@ -148,7 +147,7 @@ struct UpdateChecker::ProductCheck {
   int reader = 0;
   ProductFolder folder;
   std::string productFile;
-  std::string fwFileName, fwFolderUrl, docFolderUrl;
+  FirmwareLocation firmware;
   std::string imageFolder, imageUrl, imagePath;
 };
 
@@ -172,10 +171,12 @@ int UpdateChecker::CheckProduct(int kind) {
 std::optional<int> UpdateChecker::FetchProductInfo(ProductCheck& c) {
   CLensUpdateInfoData& record = state_.currentDevice;
   while (true) {
-    if (!BuildProductFolderUrl(c.adapter || c.kind == kCheckConverterLens, c.folder)) {
+    std::optional<ProductFolder> folder = BuildProductFolderUrl(c.adapter || c.kind == kCheckConverterLens);
+    if (!folder) {
       ReportError(kFnLensCheck, kErrServerUrl);
       return kCheckFailed;
     }
+    c.folder = std::move(*folder);
     const bool unreadable = c.adapter ? state_.dock.dockVersionUnreadable != 0 : state_.lensVersionUnreadable.load();
     const std::string name = unreadable ? "updateInfo.ini" : GetVersionText(record) + ".ini";
     const std::string url = UrlJoin(c.folder.url, name);
@@ -199,19 +200,15 @@ std::optional<int> UpdateChecker::FetchProductInfo(ProductCheck& c) {
 
 std::optional<int> UpdateChecker::ReadProductFile(ProductCheck& c) {
   CLensUpdateInfoData& record = state_.currentDevice;
-  int valid = 0;
-  ReadProductInfo(c.reader, c.productFile, c.folder.url, record, state_.converterAttached, c.fwFileName,
-                  c.fwFolderUrl, c.docFolderUrl, valid);
-  if (!valid) return kCheckNoInformation;
+  c.firmware = ReadProductInfo(c.reader, c.productFile, c.folder.url, record, state_.converterAttached);
+  if (!c.firmware.valid) return kCheckNoInformation;
   if (c.adapter) {
-    std::string dockFwFileName, dockFwFolderUrl;
-    ReadDockConfig(state_.dock, c.productFile, c.folder.url, dockFwFileName, dockFwFolderUrl, valid);
-    if (!valid) return kCheckNoInformation;
+    if (!ReadDockConfig(state_.dock, c.productFile, c.folder.url).valid) return kCheckNoInformation;
     state_.dockHistory.UpdateDockHistory(state_.dock.dockRawVersion, state_.dock.dockId, state_.dock.dockMountName,
                                          state_.dock.dockDisplayVer);
   }
   // Server values that become local folder and file names must stay inside the mirror.
-  for (const std::string* value : {&record.Fwversion, &c.fwFileName}) {
+  for (const std::string* value : {&record.Fwversion, &c.firmware.fwFileName}) {
     if (!IsSafePathSegment(*value)) {
       ReportError(c.fnProduct, kErrDataOutOfRange, 0, *value);
       return kCheckNoInformation;
@@ -293,7 +290,7 @@ std::optional<int> UpdateChecker::FetchDocument(ProductCheck& c) {
   if (!Ensure(kFnLensCheck, docFolder)) return kCheckFailed;
   const std::string docName = DocumentFileName(state_.uiLanguage);
   const std::string docPath = JoinPath(docFolder, docName);
-  if (!FetchRequired(kFnLensCheck, UrlJoin(c.docFolderUrl, docName), docPath, DownloadKind::kDocument)) {
+  if (!FetchRequired(kFnLensCheck, UrlJoin(c.firmware.docFolderUrl, docName), docPath, DownloadKind::kDocument)) {
     return kCheckFailed;
   }
   record.docLocalPath = docPath;
@@ -306,8 +303,8 @@ std::optional<int> UpdateChecker::FetchFirmware(ProductCheck& c) {
   const std::string fwFolder =
       LocalFirmwareFolder(lensDatabase_, c.folder.p, c.folder.m, c.folder.l, record.Fwversion);
   if (!Ensure(c.fnProduct, fwFolder)) return kCheckFailed;
-  const std::string fwPath = JoinPath(fwFolder, c.fwFileName);
-  if (!FetchRequired(c.fnProduct, UrlJoin(c.fwFolderUrl, c.fwFileName), fwPath, DownloadKind::kFirmware)) {
+  const std::string fwPath = JoinPath(fwFolder, c.firmware.fwFileName);
+  if (!FetchRequired(c.fnProduct, UrlJoin(c.firmware.fwFolderUrl, c.firmware.fwFileName), fwPath, DownloadKind::kFirmware)) {
     return kCheckFailed;
   }
   record.fwLocalPath = fwPath;
@@ -348,16 +345,11 @@ int UpdateChecker::CheckDock(bool flashDock) {
     return InformationFailure(kFnDockCheck, fetched, url);
   }
 
-  std::string fwFileName, fwFolderUrl;
-  int valid = 0;
-  if (flashDock) {
-    ReadDockFConfig(dock, localFile, folderUrl, programVersion_, fwFileName, fwFolderUrl, valid);
-  } else {
-    ReadDockConfig(dock, localFile, folderUrl, fwFileName, fwFolderUrl, valid);
-  }
-  if (!valid) return kCheckNoInformation;
+  FirmwareLocation firmware = flashDock ? ReadDockFConfig(dock, localFile, folderUrl, programVersion_)
+                                        : ReadDockConfig(dock, localFile, folderUrl);
+  if (!firmware.valid) return kCheckNoInformation;
   state_.dockHistory.UpdateDockHistory(dock.dockRawVersion, dock.dockId, dock.dockMountName, dock.dockDisplayVer);
-  for (const std::string* value : {&dock.dockFwversion, &fwFileName}) {
+  for (const std::string* value : {&dock.dockFwversion, &firmware.fwFileName}) {
     if (!IsSafePathSegment(*value)) {
       ReportError(kFnDockCheck, kErrDataOutOfRange, 0, *value);
       return kCheckNoInformation;
@@ -366,8 +358,9 @@ int UpdateChecker::CheckDock(bool flashDock) {
 
   const std::string fwFolder = LocalDockFirmwareFolder(lensDatabase_, flashDock, dock.dockId, dock.dockFwversion);
   if (!Ensure(kFnDockCheck, fwFolder)) return kCheckFailed;
-  const std::string fwPath = JoinPath(fwFolder, fwFileName);
-  if (!FetchRequired(kFnDockCheck, UrlJoin(fwFolderUrl, fwFileName), fwPath, DownloadKind::kDockFirmware)) {
+  const std::string fwPath = JoinPath(fwFolder, firmware.fwFileName);
+  if (!FetchRequired(kFnDockCheck, UrlJoin(firmware.fwFolderUrl, firmware.fwFileName), fwPath,
+                     DownloadKind::kDockFirmware)) {
     return kCheckFailed;
   }
   dock.dockFwLocalPath = fwPath;

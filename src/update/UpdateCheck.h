@@ -61,7 +61,9 @@ class UpdateChecker {
   struct ProductFolder {
     std::string p, m, l, url;
   };
-  bool BuildProductFolderUrl(bool converterAware, ProductFolder& folder);
+  // The device's product, mount and path codes and its folder on the server; nothing when
+  // the device does not tell them.
+  std::optional<ProductFolder> BuildProductFolderUrl(bool converterAware);
   // One product check as named steps over its state; a step that returns a result ends it.
   struct ProductCheck;
   int CheckProduct(int kind);

@@ -31,7 +31,7 @@ class EmcLoopTest : public ::testing::Test {
     device_ = lens.device;
     dock_ = std::move(lens.dock);
     ASSERT_TRUE(lens.found);
-    ASSERT_EQ(lens.valid, 1);
+    ASSERT_TRUE(lens.valid);
     model_.SetLensInfo(lens.info);
     control_.emplace();
     recorder_.emplace();

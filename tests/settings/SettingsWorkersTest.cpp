@@ -54,7 +54,7 @@ class SettingsTest : public ::testing::Test {
     device_ = lens.device;
     dock_ = std::move(lens.dock);
     ASSERT_TRUE(lens.found);
-    ASSERT_EQ(lens.valid, 1);
+    ASSERT_TRUE(lens.valid);
     update::CLensUpdateInfoData info = lens.info;
     info.fwLocalPath = kZoomFirmware;
     model_.SetLensInfo(info);

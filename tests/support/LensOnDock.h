@@ -19,7 +19,7 @@ struct LensOnDock {
   std::unique_ptr<dock::DockDevice> dock;
   update::CLensUpdateInfoData info;
   bool found = false;  // the dock opened
-  int valid = 0;       // the product information was read whole (1)
+  bool valid = false;  // the product information was read whole
 };
 
 // `profile` names a file of demo/devices; `productFile` is the lens's .ini.
@@ -34,7 +34,7 @@ inline LensOnDock ConnectLensOnDock(const std::string& profile, const std::strin
   lens.found = lens.dock->FindDevice(dock::kProductLensDock, r, w);
   if (!lens.found) return lens;
   lens.info.mountCode = lens.device->Attached()->mountCode;
-  update::ReadLensConfig(lens.info, productFile, 0, false, lens.valid);
+  lens.valid = update::ReadLensConfig(lens.info, productFile, 0, false);
   return lens;
 }
 

@@ -261,7 +261,7 @@ class SettingsSweep : public ::testing::TestWithParam<SettingsVariant> {
     dock::DockDevice& dock = *lens.dock;
     dock.SetStillWorkingLimit(kStillWorkingLimit);
     EXPECT_TRUE(lens.found);
-    EXPECT_EQ(lens.valid, 1);
+    EXPECT_TRUE(lens.valid);
     update::CLensUpdateInfoData info = lens.info;
     info.fwLocalPath = kSource + "/demo/server/4A1/KV/0123/FW/4A1KV103.bin";
     lens::LensSettingsModel model;

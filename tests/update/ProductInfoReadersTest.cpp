@@ -35,21 +35,21 @@ constexpr LensSetup kBranchC{3, 0x20, false, 0};
 constexpr LensSetup kBranchM0{0, 0x90, false, 0};
 constexpr LensSetup kBranchM1{1, 0x91, true, 0};
 
-CLensUpdateInfoData ReadLens(const TempDir& dir, const IniKeys& keys, LensSetup setup, int& valid) {
+CLensUpdateInfoData ReadLens(const TempDir& dir, const IniKeys& keys, LensSetup setup, bool& valid) {
   const std::string path = dir.Write("lens.ini", IniText("Lens Config", keys));
   CLensUpdateInfoData record;
   record.mountCode = setup.mountCode;
   record.formatMarker = setup.format;
   record.rawVersion = "1.02.0003.1";
-  ReadLensConfig(record, path, setup.category, setup.converter, valid);
+  valid = ReadLensConfig(record, path, setup.category, setup.converter);
   return record;
 }
 
 TEST(ReadLensConfig, StoresEveryKeyWithItsRule) {
   TempDir dir;
-  int valid = -1;
+  bool valid = false;
   const CLensUpdateInfoData r = ReadLens(dir, kCompleteLens, kBranchS, valid);
-  EXPECT_EQ(valid, 1);
+  EXPECT_TRUE(valid);
   EXPECT_EQ(r.FWFileName, "LensFW.bin");
   EXPECT_EQ(r.Fwpath, "FW/1.2.03.0007");
   EXPECT_EQ(r.productName, "Lens A");
@@ -80,7 +80,7 @@ TEST(ReadLensConfig, StoresEveryKeyWithItsRule) {
   EXPECT_EQ(r.DataWriteNumLimit, 300);
 
   CLensUpdateInfoData again = r;
-  ReadLensConfig(again, dir / "lens.ini", 0, false, valid);
+  valid = ReadLensConfig(again, dir / "lens.ini", 0, false);
   EXPECT_EQ(again, r) << "a second read must give the same record";
 }
 
@@ -118,18 +118,18 @@ TEST(ReadLensConfig, ValueRules) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
-    int valid = -1;
+    bool valid = false;
     c.check(ReadLens(dir, WithChanges(kCompleteLens, c.changes), kBranchS, valid));
   }
 }
 
 TEST(ReadLensConfig, ExtendedFormatShowsTheDevicesOwnVersion) {
   TempDir dir;
-  int valid = -1;
+  bool valid = false;
   const auto r = ReadLens(dir, WithChanges(kCompleteLens, {{"DisplayVer", std::nullopt}}),
                           {0, 0x10, false, 0xAA}, valid);
   EXPECT_EQ(r.DisplayVer, "1.02");
-  EXPECT_EQ(valid, 1);
+  EXPECT_TRUE(valid);
 }
 
 TEST(ReadLensConfig, ValidationPerBranch) {
@@ -142,7 +142,7 @@ TEST(ReadLensConfig, ValidationPerBranch) {
     LensSetup setup;
     IniKeys base;
     std::vector<IniChange> changes;
-    int valid;
+    bool valid;
   } cases[] = {
       {"S complete", kBranchS, kCompleteLens, {}, 1},
       {"S without AF2", kBranchS, kCompleteLens, {{"AF2", std::nullopt}}, 0},
@@ -197,7 +197,7 @@ TEST(ReadLensConfig, ValidationPerBranch) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
-    int valid = -1;
+    bool valid = !c.valid;
     ReadLens(dir, WithChanges(c.base, c.changes), c.setup, valid);
     EXPECT_EQ(valid, c.valid);
   }
@@ -218,9 +218,8 @@ rlim_t AddressSpaceInUse() {
   setrlimit(RLIMIT_AS, &limit);
   CLensUpdateInfoData record;
   record.mountCode = 0x20;
-  int valid = 0;
-  ReadLensConfig(record, path, 0, false, valid);
-  std::_Exit(valid == 1 && record.DataWriteNumLimit == 300 ? 0 : 1);
+  const bool valid = ReadLensConfig(record, path, 0, false);
+  std::_Exit(valid && record.DataWriteNumLimit == 300 ? 0 : 1);
 }
 
 // A server padded the section with 20 MiB of blank lines. Under a memory limit of a few
@@ -242,9 +241,7 @@ TEST(ReadLensConfig, MissingFileReadsDefaultsAndIsInvalid) {
   TempDir dir;
   CLensUpdateInfoData record;
   record.productName = "old";
-  int valid = -1;
-  ReadLensConfig(record, dir / "absent.ini", 0, false, valid);
-  EXPECT_EQ(valid, 0);
+  EXPECT_FALSE(ReadLensConfig(record, dir / "absent.ini", 0, false));
   EXPECT_EQ(record.productName, "");
   EXPECT_EQ(record.MFreset, 1);
 }
@@ -266,7 +263,7 @@ TEST(ReadProductInfo, ReadsEachKindAndNamesIt) {
     int mountCode;
     std::uint8_t format;
     std::string productName;
-    int valid;
+    bool valid;
   } cases[] = {
       {"lens behind 1.4x", 0, IniText("Lens Config", kCompleteLens), 0x21, 0, "Lens A (1.4x)", 1},
       {"adapter keeps its name", kProductKindAdapter, IniText("Dock Config", kAdapter), 0x21, 0,
@@ -287,14 +284,12 @@ TEST(ReadProductInfo, ReadsEachKindAndNamesIt) {
     CLensUpdateInfoData record;
     record.mountCode = c.mountCode;
     record.formatMarker = c.format;
-    std::string fwFile, fwUrl, docUrl;
-    int valid = -1;
-    ReadProductInfo(c.kind, path, "http://s/1A3/EO/010B", record, false, fwFile, fwUrl, docUrl, valid);
-    EXPECT_EQ(valid, c.valid);
+    const FirmwareLocation firmware = ReadProductInfo(c.kind, path, "http://s/1A3/EO/010B", record, false);
+    EXPECT_EQ(firmware.valid, c.valid);
     EXPECT_EQ(record.productName, c.productName);
-    EXPECT_EQ(fwFile, record.FWFileName);
-    EXPECT_EQ(fwUrl, "http://s/1A3/EO/010B/" + record.Fwpath);
-    EXPECT_EQ(docUrl, "http://s/1A3/EO/010B/" + record.InfoPath);
+    EXPECT_EQ(firmware.fwFileName, record.FWFileName);
+    EXPECT_EQ(firmware.fwFolderUrl, "http://s/1A3/EO/010B/" + record.Fwpath);
+    EXPECT_EQ(firmware.docFolderUrl, "http://s/1A3/EO/010B/" + record.InfoPath);
   }
 }
 
@@ -302,9 +297,7 @@ TEST(ReadProductInfo, AdapterBuildsItsFirmwareMap) {
   TempDir dir;
   const std::string path = dir.Write("a.ini", IniText("Dock Config", kAdapter));
   CLensUpdateInfoData record;
-  int valid = -1;
-  ReadAdapterConfig(record, path, valid);
-  EXPECT_EQ(valid, 1);
+  EXPECT_TRUE(ReadAdapterConfig(record, path));
   EXPECT_EQ(record.FirmupMinCBXVer, "1.3.0");
   EXPECT_EQ(record.fwMap, (BlockMap{1, 0, 4, {0x100}, {0}, {4}}));
   EXPECT_EQ(record.afMap, BlockMap{});
@@ -348,7 +341,7 @@ TEST(ReadDockConfig, FillsTheDockFieldsEvenWhenInvalid) {
     std::uint8_t format;
     std::string rawVersion;
     std::string displayVer;
-    int valid;
+    bool valid;
   } cases[] = {
       {"complete", {}, 0, "1.0.02.0003", "1.02", 1},
       {"without FW", {{"FW", std::nullopt}}, 0, "1.0.02.0003", "1.02", 0},
@@ -363,12 +356,10 @@ TEST(ReadDockConfig, FillsTheDockFieldsEvenWhenInvalid) {
     DockUpdateInfo dock;
     dock.dockFormatMarker = c.format;
     dock.dockRawVersion = c.rawVersion;
-    std::string fwFile, fwUrl;
-    int valid = -1;
-    ReadDockConfig(dock, path, "http://s/USBDock/EO", fwFile, fwUrl, valid);
-    EXPECT_EQ(valid, c.valid);
-    EXPECT_EQ(fwFile, "Dock.bin");
-    EXPECT_EQ(fwUrl, "http://s/USBDock/EO/FW");
+    const FirmwareLocation firmware = ReadDockConfig(dock, path, "http://s/USBDock/EO");
+    EXPECT_EQ(firmware.valid, c.valid);
+    EXPECT_EQ(firmware.fwFileName, "Dock.bin");
+    EXPECT_EQ(firmware.fwFolderUrl, "http://s/USBDock/EO/FW");
     EXPECT_EQ(dock.dockFwversion, "1.0.02.0004");
     EXPECT_EQ(dock.dockMountName, "Dock EO");
     EXPECT_EQ(dock.dockDisplayVer, c.displayVer);
@@ -383,7 +374,7 @@ TEST(ReadDockFConfig, MinimumVersionKeyDependsOnTheProgramVersion) {
     std::vector<IniChange> changes;
     std::string minimum;
     int fwupOk;
-    int valid;
+    bool valid;
   } cases[] = {
       {"new program prefers the Win key", "1.4.0", {}, "1.5.0", 1, 1},
       {"new program falls back", "2.0.0", {{"FirmupMinCBXVerWin", ""}}, "1.2.0", 1, 1},
@@ -398,25 +389,17 @@ TEST(ReadDockFConfig, MinimumVersionKeyDependsOnTheProgramVersion) {
     TempDir dir;
     const std::string path = dir.Write("updateInfo.ini", IniText("Dock Config", WithChanges(kDock, c.changes)));
     DockUpdateInfo dock;
-    std::string fwFile, fwUrl;
-    int valid = -1;
-    ReadDockFConfig(dock, path, "u", c.programVersion, fwFile, fwUrl, valid);
+    const FirmwareLocation firmware = ReadDockFConfig(dock, path, "u", c.programVersion);
     EXPECT_EQ(dock.dockFirmupMinCBXVer, c.minimum);
     EXPECT_EQ(dock.dockFwupOk, c.fwupOk);
-    EXPECT_EQ(valid, c.valid);
+    EXPECT_EQ(firmware.valid, c.valid);
   }
 }
 
 TEST(ReadProgramVersionInfo, ValidWhenTheVersionIsThere) {
   TempDir dir;
-  std::string version = "x";
-  int valid = -1;
-  ReadProgramVersionInfo(dir.Write("u.ini", "[CBX Config]\nFwversion=2.1.0\n"), version, valid);
-  EXPECT_EQ(version, "2.1.0");
-  EXPECT_EQ(valid, 1);
-  ReadProgramVersionInfo(dir.Write("v.ini", "[CBX Config]\nFwversion=\n"), version, valid);
-  EXPECT_EQ(version, "");
-  EXPECT_EQ(valid, 0);
+  EXPECT_EQ(ReadProgramVersionInfo(dir.Write("u.ini", "[CBX Config]\nFwversion=2.1.0\n")), "2.1.0");
+  EXPECT_EQ(ReadProgramVersionInfo(dir.Write("v.ini", "[CBX Config]\nFwversion=\n")), std::nullopt);
 }
 
 }  // namespace
