@@ -4,20 +4,6 @@
 
 namespace cbx::dock {
 
-namespace {
-
-constexpr std::chrono::milliseconds kHandshakeStep{10};
-
-// Sleeps for `total` in short steps, ending early when `stop` becomes true.
-void SleepUnless(const std::atomic<bool>& stop, std::chrono::milliseconds total) {
-  const auto end = std::chrono::steady_clock::now() + total;
-  while (!stop.load() && std::chrono::steady_clock::now() < end) {
-    std::this_thread::sleep_for(kHandshakeStep);
-  }
-}
-
-}  // namespace
-
 DockDevice::DockDevice(std::shared_ptr<HidBackend> backend) : backend_(std::move(backend)) {}
 
 DockDevice::~DockDevice() {
@@ -150,47 +136,21 @@ void DockDevice::Post(std::uint32_t message, std::uintptr_t wParam) {
 }
 
 void DockDevice::StartPolling() {
-  std::lock_guard lock(threadMutex_);
-  if (pollRunning_.load()) return;
-  if (pollThread_.joinable()) pollThread_.join();  // it has ended on its own
-  pausePolling_.store(false);
-  pollRunning_.store(true);
-  pollThread_ = std::thread([this] { PollThread(); });
+  pollThread_.Start([this](const std::stop_token& stop) { PollThread(stop); });
 }
 
-void DockDevice::StopPolling() {
-  pausePolling_.store(true);
-  while (pollRunning_.load()) std::this_thread::sleep_for(kHandshakeStep);
-  {
-    std::lock_guard lock(threadMutex_);
-    if (pollThread_.joinable()) pollThread_.join();
-  }
-  pausePolling_.store(false);
-}
+void DockDevice::StopPolling() { pollThread_.Stop(); }
 
 void DockDevice::StartConnectThread() {
   if (Record()) return;
-  std::lock_guard lock(threadMutex_);
-  if (connectRunning_.load()) return;
-  if (connectThread_.joinable()) connectThread_.join();
-  stopConnect_.store(false);
-  connectRunning_.store(true);
-  connectThread_ = std::thread([this] { ConnectThread(); });
+  connectThread_.Start([this](const std::stop_token& stop) { ConnectThread(stop); });
 }
 
-void DockDevice::StopConnectThread() {
-  stopConnect_.store(true);
-  while (connectRunning_.load()) std::this_thread::sleep_for(kHandshakeStep);
-  {
-    std::lock_guard lock(threadMutex_);
-    if (connectThread_.joinable()) connectThread_.join();
-  }
-  stopConnect_.store(false);
-}
+void DockDevice::StopConnectThread() { connectThread_.Stop(); }
 
-void DockDevice::PollThread() {
+void DockDevice::PollThread(const std::stop_token& stop) {
   int previous = lastStatus_.load();
-  while (!pausePolling_.load()) {
+  while (!stop.stop_requested()) {
     int status = kStatusNoAnswer;
     const bool ok = RequestStatus(status);
     if (status != previous) {
@@ -201,12 +161,11 @@ void DockDevice::PollThread() {
     }
     if (!ok) break;  // the controller takes the change to 1 as the loss of the device
     previous = status;
-    SleepUnless(pausePolling_, kPollInterval);
+    pollThread_.WaitUnlessStopped(stop, kPollInterval);
   }
-  pollRunning_.store(false);
 }
 
-void DockDevice::ConnectThread() {
+void DockDevice::ConnectThread(const std::stop_token& stop) {
   struct Candidate {
     std::uint16_t productId;
     DeviceKind kind;
@@ -219,7 +178,7 @@ void DockDevice::ConnectThread() {
   };
   bool found = false;
   bool readOpened = false, writeOpened = false;
-  while (!stopConnect_.load()) {
+  while (!stop.stop_requested()) {
     found = false;
     for (const auto& candidate : kCandidates) {
       if (FindDevice(candidate.productId, readOpened, writeOpened)) {
@@ -241,10 +200,9 @@ void DockDevice::ConnectThread() {
       Close();
       found = false;  // a closed device is not announced, even when stopping now
     }
-    SleepUnless(stopConnect_, kConnectInterval);
+    connectThread_.WaitUnlessStopped(stop, kConnectInterval);
   }
   if (found) Post(WM_DOCK_OPENED, readOpened && writeOpened ? 1 : 0);
-  connectRunning_.store(false);
 }
 
 void DockDevice::NoteAccess(bool found) {

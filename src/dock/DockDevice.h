@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "dock/DockConfig.h"
+#include "dock/DockThread.h"
 #include "dock/EventSink.h"
 #include "dock/HidBackend.h"
 #include "dock/Protocol.h"
@@ -72,14 +73,14 @@ class DockDevice {
   void StartPolling();
   void StopPolling();
   void StartConnectThread();
-  // Sets stopConnect, waits for the connect thread to end, clears stopConnect.
+  // Wakes the connect thread and waits for it to end.
   void StopConnectThread();
   // Where the threads post; null stops every post (returns only when no post is under way).
   // While a sink is registered, the backend's device-change notices arrive there as
   // WM_DEVICECHANGE with DBT_DEVNODES_CHANGED.
   void RegisterArrival(EventSink* sink);
-  bool IsPolling() const { return pollRunning_.load(); }
-  bool IsConnecting() const { return connectRunning_.load(); }
+  bool IsPolling() const { return pollThread_.IsRunning(); }
+  bool IsConnecting() const { return connectThread_.IsRunning(); }
 
   // ---- Command protocol ----
 
@@ -144,8 +145,8 @@ class DockDevice {
   bool ReadProductCodeWith(bool converterTable, std::string& productCodeText, std::string& mountText,
                            int& mountCode);
   void Post(std::uint32_t message, std::uintptr_t wParam);
-  void PollThread();
-  void ConnectThread();
+  void PollThread(const std::stop_token& stop);
+  void ConnectThread(const std::stop_token& stop);
   // Keeps and announces a found device that this user may not open.
   void NoteAccess(bool found);
 
@@ -165,18 +166,14 @@ class DockDevice {
   std::atomic<int> lastStatus_{0};
   std::atomic<DeviceKind> deviceKind_{DeviceKind::NoDevice};
   std::atomic<std::uint16_t> productCode_{0};
-  std::atomic<bool> stopConnect_{false};
-  std::atomic<bool> pausePolling_{false};
-  std::atomic<bool> pollRunning_{false};
-  std::atomic<bool> connectRunning_{false};
-
-  std::mutex threadMutex_;  // guards the thread objects
-  std::thread pollThread_;
-  std::thread connectThread_;
 
   std::atomic<int> readTimeoutMs_{kReadTimeoutMs};
   std::atomic<std::chrono::milliseconds> stillWorkingLimit_{kStillWorkingLimit};
   std::atomic<int> sectorGraceMs_{kSectorTableGraceMs};
+
+  // Last, so that they end before anything they use goes.
+  DockThread pollThread_;
+  DockThread connectThread_;
 };
 
 }  // namespace cbx::dock
