@@ -46,6 +46,34 @@ struct HidInterfaceRecord {
   HidAttributes attributes;
 };
 
+// The attached device's product code and the mount it reports.
+struct ProductCode {
+  std::string text;
+  std::string mountText;
+  int mountCode = 0;
+};
+
+struct FirmwareVersion {
+  std::string text;
+  std::uint8_t formatByte = 0;
+};
+
+// The USB device's own version answer.
+struct DeviceVersion {
+  std::string text;
+  std::string mountText;
+  int mountCode = 0;
+  std::uint32_t version = 0;
+  std::uint8_t formatByte = 0;
+  std::uint8_t capability = 0;
+};
+
+// Where the attached device's files sit on the update server.
+struct PathCode {
+  int pathClass = 0;
+  std::string text;
+};
+
 class DockDevice {
  public:
   explicit DockDevice(std::shared_ptr<HidBackend> backend);
@@ -100,16 +128,16 @@ class DockDevice {
 
   // ---- Identification ----
 
-  bool ReadProductCode(std::string& productCodeText, std::string& mountText, int& mountCode);
-  bool ReadProductCodeOnConverter(std::string& productCodeText, std::string& mountText, int& mountCode);
-  bool ReadSerialNumber(std::string& serialNumber);
-  bool ReadFirmwareVersion(std::string& versionText, std::uint8_t& formatByte, int mountCode);
-  bool ReadDeviceVersion(std::string& versionText, std::string& mountText, int& mountCode,
-                         std::uint32_t& version, std::uint8_t& formatByte, std::uint8_t& capability);
-  bool ReadDeviceVersionOnConverter(std::string& versionText, std::string& mountText, int& mountCode,
-                                    std::uint32_t& version, std::uint8_t& formatByte,
-                                    std::uint8_t& capability);
-  bool ReadPathCode(int& pathClass, std::string& text);
+  // Each read is empty when the device did not answer, or named a mount missing from the
+  // mount table it is read with.
+  std::optional<ProductCode> ReadProductCode();
+  std::optional<ProductCode> ReadProductCodeOnConverter();
+  std::optional<std::string> ReadSerialNumber();
+  // `mountCode` decides, behind a mount converter, which request answers with the version.
+  std::optional<FirmwareVersion> ReadFirmwareVersion(int mountCode);
+  std::optional<DeviceVersion> ReadDeviceVersion();
+  std::optional<DeviceVersion> ReadDeviceVersionOnConverter();
+  std::optional<PathCode> ReadPathCode();
 
   // ---- State ----
 
@@ -139,11 +167,8 @@ class DockDevice {
   // One request code and its one response.
   bool Exchange(std::uint16_t requestCode, std::uint16_t responseCode, Report& reply);
   bool ReadWaitedStatus(std::uint16_t responseCode, int& status, bool firstReadMayTimeOut);
-  bool ReadDeviceVersionWith(bool converterTable, std::string& versionText, std::string& mountText,
-                             int& mountCode, std::uint32_t& version, std::uint8_t& formatByte,
-                             std::uint8_t& capability);
-  bool ReadProductCodeWith(bool converterTable, std::string& productCodeText, std::string& mountText,
-                           int& mountCode);
+  std::optional<DeviceVersion> ReadDeviceVersionWith(bool converterTable);
+  std::optional<ProductCode> ReadProductCodeWith(bool converterTable);
   void Post(std::uint32_t message, std::uintptr_t wParam);
   void PollThread(const std::stop_token& stop);
   void ConnectThread(const std::stop_token& stop);

@@ -94,14 +94,13 @@ bool UpdateChecker::CheckProgramUpdate() {
 }
 
 bool UpdateChecker::BuildProductFolderUrl(bool converterAware, ProductFolder& folder) {
-  std::string mountText;
-  int mountCode = 0;
-  const bool productOk = converterAware ? dock_.ReadProductCodeOnConverter(folder.p, mountText, mountCode)
-                                        : dock_.ReadProductCode(folder.p, mountText, mountCode);
-  if (!productOk) return false;
-  folder.m = mountText;
-  int pathClass = 0;
-  if (!dock_.ReadPathCode(pathClass, folder.l)) return false;
+  const auto product = converterAware ? dock_.ReadProductCodeOnConverter() : dock_.ReadProductCode();
+  if (!product) return false;
+  folder.p = product->text;
+  folder.m = product->mountText;
+  const auto path = dock_.ReadPathCode();
+  if (!path) return false;
+  folder.l = path->text;
   folder.url = ProductFolderUrl(base_, folder.p, folder.m, folder.l);
   return true;
 }
