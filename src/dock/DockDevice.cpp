@@ -1,10 +1,11 @@
-// Discovery, report transport and the two device threads.
+// Status requests, event posts and the two device threads.
 #include "dock/DockDevice.h"
+
 #include "dock/PollingPause.h"
 
 namespace cbx::dock {
 
-DockDevice::DockDevice(std::shared_ptr<HidBackend> backend) : backend_(std::move(backend)) {}
+DockDevice::DockDevice(std::shared_ptr<HidBackend> backend) : transport_(std::move(backend)) {}
 
 DockDevice::~DockDevice() {
   RegisterArrival(nullptr);
@@ -13,74 +14,20 @@ DockDevice::~DockDevice() {
   Close();
 }
 
-bool DockDevice::FindDevice(std::uint16_t productId, bool& readOpened, bool& writeOpened) {
-  readOpened = false;
-  writeOpened = false;
-  std::optional<HidInterface> found = backend_->FindAndOpen(DockVendorId(), productId);
-  if (!found) return false;
-  HidInterfaceRecord record{found->devicePath,
-                            {found->inputReportLength, found->outputReportLength},
-                            {found->vendorId, found->productId}};
-  readOpened = writeOpened = found->connection != nullptr;
-  std::lock_guard lock(deviceMutex_);
-  lastFindDenied_ = !found->connection && found->accessDenied;
-  record_ = std::move(record);
-  connection_ = std::move(found->connection);
-  return true;
-}
-
-bool DockDevice::IsReady() const { return ReadyConnection() != nullptr; }
-
-std::shared_ptr<HidConnection> DockDevice::ReadyConnection() const {
-  std::lock_guard lock(deviceMutex_);
-  if (!record_ || !connection_) return nullptr;
-  if (record_->caps.inputReportByteLength != kReportSize ||
-      record_->caps.outputReportByteLength != kReportSize) {
-    return nullptr;
-  }
-  return connection_;
-}
-
-std::optional<HidInterfaceRecord> DockDevice::Record() const {
-  std::lock_guard lock(deviceMutex_);
-  return record_;
-}
-
 std::optional<std::string> DockDevice::DeniedDevicePath() const {
-  std::lock_guard lock(deviceMutex_);
+  std::lock_guard lock(deniedMutex_);
   return deniedPath_;
 }
 
 void DockDevice::Close() {
-  std::shared_ptr<HidConnection> connection;
-  {
-    std::lock_guard lock(deviceMutex_);
-    record_.reset();
-    connection.swap(connection_);
-  }
+  transport_.Close();
   lastStatus_.store(0);
-  // The connection closes when the last transfer holding it has finished.
-}
-
-bool DockDevice::WriteReport(const Report& report) {
-  const auto connection = ReadyConnection();
-  if (!connection) return false;
-  return connection->Write(report.data(), report.size()) == static_cast<int>(kReportSize);
-}
-
-DockDevice::ReadResult DockDevice::ReadReport(Report& buffer, int timeoutMs) {
-  buffer.fill(0);
-  const auto connection = ReadyConnection();
-  if (!connection) return ReadResult::kFailed;
-  const int n = connection->Read(buffer.data(), buffer.size(), timeoutMs);
-  if (n == 0) return ReadResult::kTimeout;
-  return n == static_cast<int>(kReportSize) ? ReadResult::kOk : ReadResult::kFailed;
 }
 
 bool DockDevice::SendCommand(std::uint16_t code) { return WriteReport(CodeRequest{code}.Encode()); }
 
 bool DockDevice::ReadResponse(std::uint16_t expectedCode, Report& buffer) {
-  if (ReadReport(buffer, readTimeoutMs_.load()) != ReadResult::kOk) return false;
+  if (transport_.ReadReport(buffer) != ReadResult::kOk) return false;
   return CodeOf(buffer) == expectedCode;
 }
 
@@ -123,9 +70,10 @@ void DockDevice::RegisterArrival(EventSink* sink) {
   // Outside the sink's lock: a notice under way posts through it while the watch stops.
   std::lock_guard lock(watchMutex_);
   if (sink != nullptr && !watching_) {
-    watching_ = backend_->WatchDeviceChanges(DockVendorId(), [this] { Post(WM_DEVICECHANGE, DBT_DEVNODES_CHANGED); });
+    watching_ = transport_.Backend().WatchDeviceChanges(DockVendorId(),
+                                                        [this] { Post(WM_DEVICECHANGE, DBT_DEVNODES_CHANGED); });
   } else if (sink == nullptr && watching_) {
-    backend_->StopWatchingDeviceChanges();
+    transport_.Backend().StopWatchingDeviceChanges();
     watching_ = false;
   }
 }
@@ -206,15 +154,15 @@ void DockDevice::ConnectThread(const std::stop_token& stop) {
 }
 
 void DockDevice::NoteAccess(bool found) {
+  const std::optional<std::string> locked = found ? transport_.LockedDevicePath() : std::nullopt;
   bool announce = false;
   {
-    std::lock_guard lock(deviceMutex_);
-    const bool denied = found && lastFindDenied_ && record_;
-    if (!denied) {
+    std::lock_guard lock(deniedMutex_);
+    if (!locked) {
       // A device that opens, or none at all: a later lock-out is news again.
       deniedPath_.reset();
-    } else if (deniedPath_ != record_->devicePath) {
-      deniedPath_ = record_->devicePath;
+    } else if (deniedPath_ != locked) {
+      deniedPath_ = locked;
       announce = true;
     }
   }
