@@ -116,10 +116,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   DeviceIdentity identity;
   (void)ReadIdentity(dock, identity);
-  int pathClass = 0;
-  std::string pathText;
-  if (dock.ReadPathCode(pathClass, pathText) && (pathClass < 0 || pathClass > 3 || pathText.size() != 4)) {
-    cbx::fuzz::Fail("path code " + pathText);
+  if (const auto path = dock.ReadPathCode();
+      path && (path->pathClass < 0 || path->pathClass > 3 || path->text.size() != 4)) {
+    cbx::fuzz::Fail("path code " + path->text);
   }
 
   int status = 0;

@@ -50,17 +50,14 @@ IdentifyResult ReadIdentity(DockDevice& dock, DeviceIdentity& identity) {
   if (const auto record = dock.Record()) identity.productId = record->attributes.productId;
   const bool converter = identity.deviceKind == DeviceKind::MountConverter;
 
-  std::string mountText;
-  int mountCode = 0xFF;
-  std::uint32_t& version = identity.dockVersion;
-  const bool versionOk =
-      converter ? dock.ReadDeviceVersionOnConverter(identity.dockRawVersion, mountText, mountCode, version,
-                                                    identity.dockFormatMarker, identity.dockCapability)
-                : dock.ReadDeviceVersion(identity.dockRawVersion, mountText, mountCode, version,
-                                         identity.dockFormatMarker, identity.dockCapability);
-  if (!versionOk) return {false, IdentifyStep::kDeviceVersion};
-  identity.dockId = mountText;
-  (converter ? identity.converterMountCode : identity.dockMountCode) = mountCode;
+  const auto own = converter ? dock.ReadDeviceVersionOnConverter() : dock.ReadDeviceVersion();
+  if (!own) return {false, IdentifyStep::kDeviceVersion};
+  identity.dockRawVersion = own->text;
+  identity.dockVersion = own->version;
+  identity.dockFormatMarker = own->formatByte;
+  identity.dockCapability = own->capability;
+  identity.dockId = own->mountText;
+  (converter ? identity.converterMountCode : identity.dockMountCode) = own->mountCode;
   identity.dockDisplayVer = DeviceVersionDisplay(identity.dockRawVersion, identity.dockFormatMarker);
 
   if (!dock.RequestStatus(identity.status)) return {false, IdentifyStep::kStatus};
@@ -69,17 +66,19 @@ IdentifyResult ReadIdentity(DockDevice& dock, DeviceIdentity& identity) {
   AttachedIdentity attached;
   attached.throughConverter =
       converter || (identity.deviceKind == DeviceKind::LensDock && ConverterOnDock(dock));
-  if (!dock.ReadSerialNumber(attached.serialNumber)) return {false, IdentifyStep::kSerialNumber};
-  const bool productOk =
-      attached.throughConverter
-          ? dock.ReadProductCodeOnConverter(attached.productCodeText, attached.mountText, attached.mountCode)
-          : dock.ReadProductCode(attached.productCodeText, attached.mountText, attached.mountCode);
-  if (!productOk) return {false, IdentifyStep::kProductCode};
+  const auto serial = dock.ReadSerialNumber();
+  if (!serial) return {false, IdentifyStep::kSerialNumber};
+  attached.serialNumber = *serial;
+  const auto product = attached.throughConverter ? dock.ReadProductCodeOnConverter() : dock.ReadProductCode();
+  if (!product) return {false, IdentifyStep::kProductCode};
+  attached.productCodeText = product->text;
+  attached.mountText = product->mountText;
+  attached.mountCode = product->mountCode;
   // Plain lenses are read with mount code 255; behind a converter the mount decides.
-  const int versionMount = attached.throughConverter ? attached.mountCode : kMountCodeUnidentified;
-  if (!dock.ReadFirmwareVersion(attached.rawVersion, attached.formatMarker, versionMount)) {
-    return {false, IdentifyStep::kFirmwareVersion};
-  }
+  const auto version = dock.ReadFirmwareVersion(attached.throughConverter ? attached.mountCode : kMountCodeUnidentified);
+  if (!version) return {false, IdentifyStep::kFirmwareVersion};
+  attached.rawVersion = version->text;
+  attached.formatMarker = version->formatByte;
   identity.attached = std::move(attached);
   return {true, {}};
 }

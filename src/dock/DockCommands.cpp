@@ -78,8 +78,8 @@ bool DockDevice::ReadWaitedStatus(std::uint16_t responseCode, int& status, bool 
   while (true) {
     status = kStatusNoAnswer;
     Report reply;
-    const int timeout = first && firstReadMayTimeOut ? sectorGraceMs_.load() : readTimeoutMs_.load();
-    const ReadResult result = ReadReport(reply, timeout);
+    const int timeout = first && firstReadMayTimeOut ? sectorGraceMs_.load() : transport_.ReadTimeoutMs();
+    const ReadResult result = transport_.ReadReport(reply, timeout);
     if (result == ReadResult::kTimeout && first && firstReadMayTimeOut) return true;  // no answer expected
     first = false;
     if (result != ReadResult::kOk || CodeOf(reply) != responseCode) return false;

@@ -1,24 +1,11 @@
-// Discovery, report transport and the two device threads.
+// Status requests, event posts and the two device threads.
 #include "dock/DockDevice.h"
+
 #include "dock/PollingPause.h"
 
 namespace cbx::dock {
 
-namespace {
-
-constexpr std::chrono::milliseconds kHandshakeStep{10};
-
-// Sleeps for `total` in short steps, ending early when `stop` becomes true.
-void SleepUnless(const std::atomic<bool>& stop, std::chrono::milliseconds total) {
-  const auto end = std::chrono::steady_clock::now() + total;
-  while (!stop.load() && std::chrono::steady_clock::now() < end) {
-    std::this_thread::sleep_for(kHandshakeStep);
-  }
-}
-
-}  // namespace
-
-DockDevice::DockDevice(std::shared_ptr<HidBackend> backend) : backend_(std::move(backend)) {}
+DockDevice::DockDevice(std::shared_ptr<HidBackend> backend) : transport_(std::move(backend)) {}
 
 DockDevice::~DockDevice() {
   RegisterArrival(nullptr);
@@ -27,74 +14,20 @@ DockDevice::~DockDevice() {
   Close();
 }
 
-bool DockDevice::FindDevice(std::uint16_t productId, bool& readOpened, bool& writeOpened) {
-  readOpened = false;
-  writeOpened = false;
-  std::optional<HidInterface> found = backend_->FindAndOpen(DockVendorId(), productId);
-  if (!found) return false;
-  HidInterfaceRecord record{found->devicePath,
-                            {found->inputReportLength, found->outputReportLength},
-                            {found->vendorId, found->productId}};
-  readOpened = writeOpened = found->connection != nullptr;
-  std::lock_guard lock(deviceMutex_);
-  lastFindDenied_ = !found->connection && found->accessDenied;
-  record_ = std::move(record);
-  connection_ = std::move(found->connection);
-  return true;
-}
-
-bool DockDevice::IsReady() const { return ReadyConnection() != nullptr; }
-
-std::shared_ptr<HidConnection> DockDevice::ReadyConnection() const {
-  std::lock_guard lock(deviceMutex_);
-  if (!record_ || !connection_) return nullptr;
-  if (record_->caps.inputReportByteLength != kReportSize ||
-      record_->caps.outputReportByteLength != kReportSize) {
-    return nullptr;
-  }
-  return connection_;
-}
-
-std::optional<HidInterfaceRecord> DockDevice::Record() const {
-  std::lock_guard lock(deviceMutex_);
-  return record_;
-}
-
 std::optional<std::string> DockDevice::DeniedDevicePath() const {
-  std::lock_guard lock(deviceMutex_);
+  std::lock_guard lock(deniedMutex_);
   return deniedPath_;
 }
 
 void DockDevice::Close() {
-  std::shared_ptr<HidConnection> connection;
-  {
-    std::lock_guard lock(deviceMutex_);
-    record_.reset();
-    connection.swap(connection_);
-  }
+  transport_.Close();
   lastStatus_.store(0);
-  // The connection closes when the last transfer holding it has finished.
-}
-
-bool DockDevice::WriteReport(const Report& report) {
-  const auto connection = ReadyConnection();
-  if (!connection) return false;
-  return connection->Write(report.data(), report.size()) == static_cast<int>(kReportSize);
-}
-
-DockDevice::ReadResult DockDevice::ReadReport(Report& buffer, int timeoutMs) {
-  buffer.fill(0);
-  const auto connection = ReadyConnection();
-  if (!connection) return ReadResult::kFailed;
-  const int n = connection->Read(buffer.data(), buffer.size(), timeoutMs);
-  if (n == 0) return ReadResult::kTimeout;
-  return n == static_cast<int>(kReportSize) ? ReadResult::kOk : ReadResult::kFailed;
 }
 
 bool DockDevice::SendCommand(std::uint16_t code) { return WriteReport(CodeRequest{code}.Encode()); }
 
 bool DockDevice::ReadResponse(std::uint16_t expectedCode, Report& buffer) {
-  if (ReadReport(buffer, readTimeoutMs_.load()) != ReadResult::kOk) return false;
+  if (transport_.ReadReport(buffer) != ReadResult::kOk) return false;
   return CodeOf(buffer) == expectedCode;
 }
 
@@ -137,9 +70,10 @@ void DockDevice::RegisterArrival(EventSink* sink) {
   // Outside the sink's lock: a notice under way posts through it while the watch stops.
   std::lock_guard lock(watchMutex_);
   if (sink != nullptr && !watching_) {
-    watching_ = backend_->WatchDeviceChanges(DockVendorId(), [this] { Post(WM_DEVICECHANGE, DBT_DEVNODES_CHANGED); });
+    watching_ = transport_.Backend().WatchDeviceChanges(DockVendorId(),
+                                                        [this] { Post(WM_DEVICECHANGE, DBT_DEVNODES_CHANGED); });
   } else if (sink == nullptr && watching_) {
-    backend_->StopWatchingDeviceChanges();
+    transport_.Backend().StopWatchingDeviceChanges();
     watching_ = false;
   }
 }
@@ -150,47 +84,21 @@ void DockDevice::Post(std::uint32_t message, std::uintptr_t wParam) {
 }
 
 void DockDevice::StartPolling() {
-  std::lock_guard lock(threadMutex_);
-  if (pollRunning_.load()) return;
-  if (pollThread_.joinable()) pollThread_.join();  // it has ended on its own
-  pausePolling_.store(false);
-  pollRunning_.store(true);
-  pollThread_ = std::thread([this] { PollThread(); });
+  pollThread_.Start([this](const std::stop_token& stop) { PollThread(stop); });
 }
 
-void DockDevice::StopPolling() {
-  pausePolling_.store(true);
-  while (pollRunning_.load()) std::this_thread::sleep_for(kHandshakeStep);
-  {
-    std::lock_guard lock(threadMutex_);
-    if (pollThread_.joinable()) pollThread_.join();
-  }
-  pausePolling_.store(false);
-}
+void DockDevice::StopPolling() { pollThread_.Stop(); }
 
 void DockDevice::StartConnectThread() {
   if (Record()) return;
-  std::lock_guard lock(threadMutex_);
-  if (connectRunning_.load()) return;
-  if (connectThread_.joinable()) connectThread_.join();
-  stopConnect_.store(false);
-  connectRunning_.store(true);
-  connectThread_ = std::thread([this] { ConnectThread(); });
+  connectThread_.Start([this](const std::stop_token& stop) { ConnectThread(stop); });
 }
 
-void DockDevice::StopConnectThread() {
-  stopConnect_.store(true);
-  while (connectRunning_.load()) std::this_thread::sleep_for(kHandshakeStep);
-  {
-    std::lock_guard lock(threadMutex_);
-    if (connectThread_.joinable()) connectThread_.join();
-  }
-  stopConnect_.store(false);
-}
+void DockDevice::StopConnectThread() { connectThread_.Stop(); }
 
-void DockDevice::PollThread() {
+void DockDevice::PollThread(const std::stop_token& stop) {
   int previous = lastStatus_.load();
-  while (!pausePolling_.load()) {
+  while (!stop.stop_requested()) {
     int status = kStatusNoAnswer;
     const bool ok = RequestStatus(status);
     if (status != previous) {
@@ -201,12 +109,11 @@ void DockDevice::PollThread() {
     }
     if (!ok) break;  // the controller takes the change to 1 as the loss of the device
     previous = status;
-    SleepUnless(pausePolling_, kPollInterval);
+    pollThread_.WaitUnlessStopped(stop, kPollInterval);
   }
-  pollRunning_.store(false);
 }
 
-void DockDevice::ConnectThread() {
+void DockDevice::ConnectThread(const std::stop_token& stop) {
   struct Candidate {
     std::uint16_t productId;
     DeviceKind kind;
@@ -219,7 +126,7 @@ void DockDevice::ConnectThread() {
   };
   bool found = false;
   bool readOpened = false, writeOpened = false;
-  while (!stopConnect_.load()) {
+  while (!stop.stop_requested()) {
     found = false;
     for (const auto& candidate : kCandidates) {
       if (FindDevice(candidate.productId, readOpened, writeOpened)) {
@@ -241,22 +148,21 @@ void DockDevice::ConnectThread() {
       Close();
       found = false;  // a closed device is not announced, even when stopping now
     }
-    SleepUnless(stopConnect_, kConnectInterval);
+    connectThread_.WaitUnlessStopped(stop, kConnectInterval);
   }
   if (found) Post(WM_DOCK_OPENED, readOpened && writeOpened ? 1 : 0);
-  connectRunning_.store(false);
 }
 
 void DockDevice::NoteAccess(bool found) {
+  const std::optional<std::string> locked = found ? transport_.LockedDevicePath() : std::nullopt;
   bool announce = false;
   {
-    std::lock_guard lock(deviceMutex_);
-    const bool denied = found && lastFindDenied_ && record_;
-    if (!denied) {
+    std::lock_guard lock(deniedMutex_);
+    if (!locked) {
       // A device that opens, or none at all: a later lock-out is news again.
       deniedPath_.reset();
-    } else if (deniedPath_ != record_->devicePath) {
-      deniedPath_ = record_->devicePath;
+    } else if (deniedPath_ != locked) {
+      deniedPath_ = locked;
       announce = true;
     }
   }

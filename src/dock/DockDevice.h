@@ -1,5 +1,7 @@
-// The one USB device link of the program: discovery, 65-byte reports, the connect and
-// status-poll threads, the command protocol and the identification reads.
+// The one USB device link of the program, as the sequences and workers see it: the
+// identification reads, the command exchanges, the status and the control of the connect and
+// status-poll threads. The report link (DockTransport) and the threads (DockThread) sit
+// behind it.
 #pragma once
 
 #include <atomic>
@@ -9,18 +11,18 @@
 #include <mutex>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
-#include <thread>
 
 #include "dock/DockConfig.h"
+#include "dock/DockThread.h"
+#include "dock/DockTransport.h"
 #include "dock/EventSink.h"
 #include "dock/HidBackend.h"
 #include "dock/Protocol.h"
 
 namespace cbx::dock {
 
-// Every read is bounded: a silent device ends the exchange as a failed read.
-inline constexpr int kReadTimeoutMs = 3000;
 // Waits for "still working" answers give up after this long.
 inline constexpr std::chrono::milliseconds kStillWorkingLimit{60000};
 // After the second and later sector-table chunks, an answer is read only if one comes
@@ -29,20 +31,32 @@ inline constexpr int kSectorTableGraceMs = 1000;
 inline constexpr std::chrono::milliseconds kPollInterval{1000};
 inline constexpr std::chrono::milliseconds kConnectInterval{500};
 
-struct HidCaps {
-  std::size_t inputReportByteLength = 0;
-  std::size_t outputReportByteLength = 0;
+// The attached device's product code and the mount it reports.
+struct ProductCode {
+  std::string text;
+  std::string mountText;
+  int mountCode = 0;
 };
 
-struct HidAttributes {
-  std::uint16_t vendorId = 0;
-  std::uint16_t productId = 0;
+struct FirmwareVersion {
+  std::string text;
+  std::uint8_t formatByte = 0;
 };
 
-struct HidInterfaceRecord {
-  std::string devicePath;
-  HidCaps caps;
-  HidAttributes attributes;
+// The USB device's own version answer.
+struct DeviceVersion {
+  std::string text;
+  std::string mountText;
+  int mountCode = 0;
+  std::uint32_t version = 0;
+  std::uint8_t formatByte = 0;
+  std::uint8_t capability = 0;
+};
+
+// Where the attached device's files sit on the update server.
+struct PathCode {
+  int pathClass = 0;
+  std::string text;
 };
 
 class DockDevice {
@@ -52,37 +66,56 @@ class DockDevice {
   DockDevice(const DockDevice&) = delete;
   DockDevice& operator=(const DockDevice&) = delete;
 
-  // ---- Discovery and transport ----
+  // ---- The device ----
 
   // Opens the first interface of the dock vendor with this product; the record and the
   // connection are kept even when opening failed (IsReady then stays false).
-  bool FindDevice(std::uint16_t productId, bool& readOpened, bool& writeOpened);
-  bool IsReady() const;
-  bool SendCommand(std::uint16_t code);
-  bool ReadResponse(std::uint16_t expectedCode, Report& buffer);
-  // Writes a prepared request (data packets are built by the firmware worker).
-  bool WriteReport(const Report& report);
+  bool FindDevice(std::uint16_t productId, bool& readOpened, bool& writeOpened) {
+    return transport_.FindDevice(productId, readOpened, writeOpened);
+  }
+  bool IsReady() const { return transport_.IsReady(); }
+  void Close();
+  std::optional<HidInterfaceRecord> Record() const { return transport_.Record(); }
+  // The node of a matching device the connect thread found but may not open (permission),
+  // until a device opens or none is present; WM_DOCK_ACCESS_DENIED announced it.
+  std::optional<std::string> DeniedDevicePath() const;
+  const HidBackend& Backend() const { return transport_.Backend(); }
+
+  DeviceKind deviceKind() const { return deviceKind_.load(); }
+  void SetDeviceKind(DeviceKind kind) { deviceKind_.store(kind); }
+  std::uint16_t productCode() const { return productCode_.load(); }
+  void SetProductCode(std::uint16_t code) { productCode_.store(code); }
+
+  // ---- Status ----
+
   bool RequestStatus(int& status);
+  // With the status poll paused for the exchange.
   bool RequestStatusExclusive(int* status = nullptr);
   bool IsNotBusy();
-  void Close();
+  int lastStatus() const { return lastStatus_.load(); }
+  // The settings sequences record the status they asked for themselves after a lens failure.
+  void SetLastStatus(int status) { lastStatus_.store(status); }
 
   // ---- Threads ----
 
   void StartPolling();
   void StopPolling();
   void StartConnectThread();
-  // Sets stopConnect, waits for the connect thread to end, clears stopConnect.
+  // Wakes the connect thread and waits for it to end.
   void StopConnectThread();
+  bool IsPolling() const { return pollThread_.IsRunning(); }
+  bool IsConnecting() const { return connectThread_.IsRunning(); }
   // Where the threads post; null stops every post (returns only when no post is under way).
   // While a sink is registered, the backend's device-change notices arrive there as
   // WM_DEVICECHANGE with DBT_DEVNODES_CHANGED.
   void RegisterArrival(EventSink* sink);
-  bool IsPolling() const { return pollRunning_.load(); }
-  bool IsConnecting() const { return connectRunning_.load(); }
 
-  // ---- Command protocol ----
+  // ---- Command exchanges ----
 
+  bool SendCommand(std::uint16_t code);
+  bool ReadResponse(std::uint16_t expectedCode, Report& buffer);
+  // Writes a prepared request (data packets are built by the firmware worker).
+  bool WriteReport(const Report& report) { return transport_.WriteReport(report); }
   bool SendWords(std::uint16_t code, std::uint16_t total, std::uint16_t index);
   bool SendBlock(std::uint16_t code, std::uint16_t total, std::uint16_t index, const Unit& data);
   bool SendSubPacket(std::uint16_t code, std::uint16_t total, std::uint16_t index, std::uint16_t subPacket,
@@ -99,62 +132,38 @@ class DockDevice {
 
   // ---- Identification ----
 
-  bool ReadProductCode(std::string& productCodeText, std::string& mountText, int& mountCode);
-  bool ReadProductCodeOnConverter(std::string& productCodeText, std::string& mountText, int& mountCode);
-  bool ReadSerialNumber(std::string& serialNumber);
-  bool ReadFirmwareVersion(std::string& versionText, std::uint8_t& formatByte, int mountCode);
-  bool ReadDeviceVersion(std::string& versionText, std::string& mountText, int& mountCode,
-                         std::uint32_t& version, std::uint8_t& formatByte, std::uint8_t& capability);
-  bool ReadDeviceVersionOnConverter(std::string& versionText, std::string& mountText, int& mountCode,
-                                    std::uint32_t& version, std::uint8_t& formatByte,
-                                    std::uint8_t& capability);
-  bool ReadPathCode(int& pathClass, std::string& text);
+  // Each read is empty when the device did not answer, or named a mount missing from the
+  // mount table it is read with.
+  std::optional<ProductCode> ReadProductCode();
+  std::optional<ProductCode> ReadProductCodeOnConverter();
+  std::optional<std::string> ReadSerialNumber();
+  // `mountCode` decides, behind a mount converter, which request answers with the version.
+  std::optional<FirmwareVersion> ReadFirmwareVersion(int mountCode);
+  std::optional<DeviceVersion> ReadDeviceVersion();
+  std::optional<DeviceVersion> ReadDeviceVersionOnConverter();
+  std::optional<PathCode> ReadPathCode();
 
-  // ---- State ----
+  // ---- Bounds of the waits, shortened by tests and the fuzzer ----
 
-  DeviceKind deviceKind() const { return deviceKind_.load(); }
-  void SetDeviceKind(DeviceKind kind) { deviceKind_.store(kind); }
-  std::uint16_t productCode() const { return productCode_.load(); }
-  void SetProductCode(std::uint16_t code) { productCode_.store(code); }
-  int lastStatus() const { return lastStatus_.load(); }
-  // The settings sequences record the status they asked for themselves after a lens failure.
-  void SetLastStatus(int status) { lastStatus_.store(status); }
-  std::optional<HidInterfaceRecord> Record() const;
-  // The node of a matching device the connect thread found but may not open (permission),
-  // until a device opens or none is present; WM_DOCK_ACCESS_DENIED announced it.
-  std::optional<std::string> DeniedDevicePath() const;
-  const HidBackend& Backend() const { return *backend_; }
-
-  // Bounds of the waits, shortened by tests.
-  void SetReadTimeoutMs(int ms) { readTimeoutMs_.store(ms); }
+  void SetReadTimeoutMs(int ms) { transport_.SetReadTimeoutMs(ms); }
   void SetStillWorkingLimit(std::chrono::milliseconds limit) { stillWorkingLimit_.store(limit); }
   void SetSectorTableGraceMs(int ms) { sectorGraceMs_.store(ms); }
 
  private:
-  enum class ReadResult { kOk, kTimeout, kFailed };
-
-  std::shared_ptr<HidConnection> ReadyConnection() const;
-  ReadResult ReadReport(Report& buffer, int timeoutMs);
   // One request code and its one response.
   bool Exchange(std::uint16_t requestCode, std::uint16_t responseCode, Report& reply);
   bool ReadWaitedStatus(std::uint16_t responseCode, int& status, bool firstReadMayTimeOut);
-  bool ReadDeviceVersionWith(bool converterTable, std::string& versionText, std::string& mountText,
-                             int& mountCode, std::uint32_t& version, std::uint8_t& formatByte,
-                             std::uint8_t& capability);
-  bool ReadProductCodeWith(bool converterTable, std::string& productCodeText, std::string& mountText,
-                           int& mountCode);
+  std::optional<DeviceVersion> ReadDeviceVersionWith(bool converterTable);
+  std::optional<ProductCode> ReadProductCodeWith(bool converterTable);
   void Post(std::uint32_t message, std::uintptr_t wParam);
-  void PollThread();
-  void ConnectThread();
+  void PollThread(const std::stop_token& stop);
+  void ConnectThread(const std::stop_token& stop);
   // Keeps and announces a found device that this user may not open.
   void NoteAccess(bool found);
 
-  std::shared_ptr<HidBackend> backend_;
+  DockTransport transport_;
 
-  mutable std::mutex deviceMutex_;  // guards record_ and connection_
-  std::optional<HidInterfaceRecord> record_;
-  std::shared_ptr<HidConnection> connection_;
-  bool lastFindDenied_ = false;                // the last FindDevice met a locked node
+  mutable std::mutex deniedMutex_;  // guards deniedPath_
   std::optional<std::string> deniedPath_;
 
   std::mutex sinkMutex_;
@@ -165,18 +174,12 @@ class DockDevice {
   std::atomic<int> lastStatus_{0};
   std::atomic<DeviceKind> deviceKind_{DeviceKind::NoDevice};
   std::atomic<std::uint16_t> productCode_{0};
-  std::atomic<bool> stopConnect_{false};
-  std::atomic<bool> pausePolling_{false};
-  std::atomic<bool> pollRunning_{false};
-  std::atomic<bool> connectRunning_{false};
-
-  std::mutex threadMutex_;  // guards the thread objects
-  std::thread pollThread_;
-  std::thread connectThread_;
-
-  std::atomic<int> readTimeoutMs_{kReadTimeoutMs};
   std::atomic<std::chrono::milliseconds> stillWorkingLimit_{kStillWorkingLimit};
   std::atomic<int> sectorGraceMs_{kSectorTableGraceMs};
+
+  // Last, so that they end before anything they use goes.
+  DockThread pollThread_;
+  DockThread connectThread_;
 };
 
 }  // namespace cbx::dock

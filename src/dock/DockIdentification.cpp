@@ -7,101 +7,70 @@
 
 namespace cbx::dock {
 
-bool DockDevice::ReadProductCodeWith(bool converterTable, std::string& productCodeText,
-                                     std::string& mountText, int& mountCode) {
+std::optional<ProductCode> DockDevice::ReadProductCodeWith(bool converterTable) {
   Report reply;
-  if (!Exchange(cmd::kProductCode, cmd::kProductCodeReply, reply)) return false;
+  if (!Exchange(cmd::kProductCode, cmd::kProductCodeReply, reply)) return std::nullopt;
   const ProductCodeReply answer = ProductCodeReply::Decode(reply);
-  productCodeText = ProductCodeText(answer.productCode);
-  mountCode = answer.mountCode;
-  mountText = converterTable ? ConverterMountText(mountCode) : LensMountText(mountCode);
-  if (mountText.empty()) {
-    mountCode = kMountCodeUnidentified;
-    return false;
-  }
-  if (converterTable && productCodeText == "890") productCodeText = ConverterProductText(mountCode);
-  return true;
+  ProductCode read{ProductCodeText(answer.productCode), {}, answer.mountCode};
+  read.mountText = converterTable ? ConverterMountText(read.mountCode) : LensMountText(read.mountCode);
+  if (read.mountText.empty()) return std::nullopt;
+  if (converterTable && read.text == "890") read.text = ConverterProductText(read.mountCode);
+  return read;
 }
 
-bool DockDevice::ReadProductCode(std::string& productCodeText, std::string& mountText, int& mountCode) {
-  return ReadProductCodeWith(false, productCodeText, mountText, mountCode);
-}
+std::optional<ProductCode> DockDevice::ReadProductCode() { return ReadProductCodeWith(false); }
 
-bool DockDevice::ReadProductCodeOnConverter(std::string& productCodeText, std::string& mountText,
-                                            int& mountCode) {
-  return ReadProductCodeWith(true, productCodeText, mountText, mountCode);
-}
+std::optional<ProductCode> DockDevice::ReadProductCodeOnConverter() { return ReadProductCodeWith(true); }
 
-bool DockDevice::ReadSerialNumber(std::string& serialNumber) {
+std::optional<std::string> DockDevice::ReadSerialNumber() {
   Report reply;
-  if (!Exchange(cmd::kSerialNumber, cmd::kSerialNumberReply, reply)) return false;
+  if (!Exchange(cmd::kSerialNumber, cmd::kSerialNumberReply, reply)) return std::nullopt;
   const SerialNumberReply answer = SerialNumberReply::Decode(reply);
   char bytes[8];
   std::copy(answer.text.begin(), answer.text.end(), bytes);
-  serialNumber = SerialNumberText(bytes);
-  return true;
+  return SerialNumberText(bytes);
 }
 
-bool DockDevice::ReadFirmwareVersion(std::string& versionText, std::uint8_t& formatByte, int mountCode) {
+std::optional<FirmwareVersion> DockDevice::ReadFirmwareVersion(int mountCode) {
   // A converter reports the version of a lens on a non-ml mount as its own.
   const bool fromConverter = deviceKind() == DeviceKind::MountConverter && !IsMlConverterMount(mountCode);
+  Report reply;
   if (fromConverter) {
-    Report reply;
-    if (!Exchange(cmd::kDeviceVersion, cmd::kDeviceVersionReply, reply)) return false;
+    if (!Exchange(cmd::kDeviceVersion, cmd::kDeviceVersionReply, reply)) return std::nullopt;
     const DeviceVersionReply answer = DeviceVersionReply::Decode(reply);
-    formatByte = answer.format;
-    versionText = VersionText(answer.version, answer.format);
-    return true;
+    return FirmwareVersion{VersionText(answer.version, answer.format), answer.format};
   }
-  Report reply;
-  if (!Exchange(cmd::kFirmwareVersion, cmd::kFirmwareVersionReply, reply)) return false;
+  if (!Exchange(cmd::kFirmwareVersion, cmd::kFirmwareVersionReply, reply)) return std::nullopt;
   const FirmwareVersionReply answer = FirmwareVersionReply::Decode(reply);
-  formatByte = answer.format;
-  versionText = VersionText(answer.version, answer.format);
-  return true;
+  return FirmwareVersion{VersionText(answer.version, answer.format), answer.format};
 }
 
-bool DockDevice::ReadDeviceVersionWith(bool converterTable, std::string& versionText,
-                                       std::string& mountText, int& mountCode, std::uint32_t& version,
-                                       std::uint8_t& formatByte, std::uint8_t& capability) {
+std::optional<DeviceVersion> DockDevice::ReadDeviceVersionWith(bool converterTable) {
   Report reply;
-  if (!Exchange(cmd::kDeviceVersion, cmd::kDeviceVersionReply, reply)) return false;
+  if (!Exchange(cmd::kDeviceVersion, cmd::kDeviceVersionReply, reply)) return std::nullopt;
   const DeviceVersionReply answer = DeviceVersionReply::Decode(reply);
-  version = answer.version;
-  formatByte = answer.format;
-  versionText = VersionText(answer.version, answer.format);
-  mountCode = answer.mountCode;
-  mountText = converterTable ? ConverterMountText(mountCode) : LensMountText(mountCode);
-  if (mountText.empty()) {
-    mountCode = kMountCodeUnidentified;
-    return false;
-  }
-  capability = answer.capability;
-  return true;
+  const std::string mountText =
+      converterTable ? ConverterMountText(answer.mountCode) : LensMountText(answer.mountCode);
+  if (mountText.empty()) return std::nullopt;
+  return DeviceVersion{VersionText(answer.version, answer.format), mountText, answer.mountCode,
+                       answer.version, answer.format, answer.capability};
 }
 
-bool DockDevice::ReadDeviceVersion(std::string& versionText, std::string& mountText, int& mountCode,
-                                   std::uint32_t& version, std::uint8_t& formatByte,
-                                   std::uint8_t& capability) {
-  return ReadDeviceVersionWith(false, versionText, mountText, mountCode, version, formatByte, capability);
-}
+std::optional<DeviceVersion> DockDevice::ReadDeviceVersion() { return ReadDeviceVersionWith(false); }
 
-bool DockDevice::ReadDeviceVersionOnConverter(std::string& versionText, std::string& mountText,
-                                              int& mountCode, std::uint32_t& version,
-                                              std::uint8_t& formatByte, std::uint8_t& capability) {
-  return ReadDeviceVersionWith(true, versionText, mountText, mountCode, version, formatByte, capability);
-}
+std::optional<DeviceVersion> DockDevice::ReadDeviceVersionOnConverter() { return ReadDeviceVersionWith(true); }
 
-bool DockDevice::ReadPathCode(int& pathClass, std::string& text) {
+std::optional<PathCode> DockDevice::ReadPathCode() {
   Report reply;
-  if (!Exchange(cmd::kPathCode, cmd::kPathCodeReply, reply)) return false;
+  if (!Exchange(cmd::kPathCode, cmd::kPathCodeReply, reply)) return std::nullopt;
   const PathCodeReply answer = PathCodeReply::Decode(reply);
-  pathClass = (answer.pathCodeHigh >= 1 && answer.pathCodeHigh <= 3) ? answer.pathCodeHigh : 0;
+  PathCode read;
+  read.pathClass = (answer.pathCodeHigh >= 1 && answer.pathCodeHigh <= 3) ? answer.pathCodeHigh : 0;
   char buffer[8];
   std::snprintf(buffer, sizeof buffer, "%02X%02X", static_cast<unsigned>(answer.pathCodeHigh),
                 static_cast<unsigned>(answer.pathCodeLow));
-  text = buffer;
-  return true;
+  read.text = buffer;
+  return read;
 }
 
 }  // namespace cbx::dock

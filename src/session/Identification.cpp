@@ -8,20 +8,26 @@
 namespace cbx::session {
 
 bool ReadDock(dock::DockDevice& device, bool throughConverter, DockReading& r) {
-  return throughConverter
-             ? device.ReadDeviceVersionOnConverter(r.versionText, r.mountText, r.mountCode, r.version, r.formatByte,
-                                                   r.capability)
-             : device.ReadDeviceVersion(r.versionText, r.mountText, r.mountCode, r.version, r.formatByte, r.capability);
+  const auto read = throughConverter ? device.ReadDeviceVersionOnConverter() : device.ReadDeviceVersion();
+  if (!read) return false;
+  r = {read->text, read->mountText, read->mountCode, read->version, read->formatByte, read->capability};
+  return true;
 }
 
 int ReadAttached(dock::DockDevice& device, bool throughConverter, AttachedReading& r) {
-  if (!device.ReadSerialNumber(r.serial)) return kErrSerialNumber;
-  const bool productRead = throughConverter ? device.ReadProductCodeOnConverter(r.productCode, r.mountText, r.mountCode)
-                                            : device.ReadProductCode(r.productCode, r.mountText, r.mountCode);
-  if (!productRead) return kErrProductCode;
+  const auto serial = device.ReadSerialNumber();
+  if (!serial) return kErrSerialNumber;
+  r.serial = *serial;
+  const auto product = throughConverter ? device.ReadProductCodeOnConverter() : device.ReadProductCode();
+  if (!product) return kErrProductCode;
+  r.productCode = product->text;
+  r.mountText = product->mountText;
+  r.mountCode = product->mountCode;
   // A plain lens is read with the unidentified mount code; behind a converter the mount decides.
-  const int versionMount = throughConverter ? r.mountCode : dock::kMountCodeUnidentified;
-  if (!device.ReadFirmwareVersion(r.versionText, r.formatByte, versionMount)) return kErrFirmwareVersion;
+  const auto version = device.ReadFirmwareVersion(throughConverter ? r.mountCode : dock::kMountCodeUnidentified);
+  if (!version) return kErrFirmwareVersion;
+  r.versionText = version->text;
+  r.formatByte = version->formatByte;
   return 0;
 }
 

@@ -373,16 +373,16 @@ SessionController::LensNext SessionController::InstallUpdate(LensRun& r) {
 // The new version read back and checked again; then the settings are given back.
 SessionController::LensNext SessionController::RecheckAfterUpdate(LensRun& r) {
   update::CLensUpdateInfoData& device = r.device;
-  std::uint8_t newFormat = 0;
-  std::string newVersion;
-  if (!s_.dock.ReadFirmwareVersion(newVersion, newFormat, r.v.converterReads ? device.mountCode : dock::kMountCodeUnidentified)) {
+  const int mount = r.v.converterReads ? device.mountCode : dock::kMountCodeUnidentified;
+  const auto newVersion = s_.dock.ReadFirmwareVersion(mount);
+  if (!newVersion) {
     ReportError(kFnLensSequence, kErrFirmwareVersion);
     r.out.sequenceOk = false;
     r.out.deviceFailed = true;
     FinalProbe();
     return LensNext::kStop;
   }
-  device.rawVersion = newVersion;
+  device.rawVersion = newVersion->text;
   const int recheck = RunCheck(r.v.checkKind, r.v.waitKind);
   device.noUpdateInfo = recheck == update::kCheckNoInformation ? 1 : 0;
   if (!StillThere(r)) return LensNext::kStop;

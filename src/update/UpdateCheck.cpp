@@ -92,15 +92,14 @@ bool UpdateChecker::CheckProgramUpdate() {
 }
 
 std::optional<UpdateChecker::ProductFolder> UpdateChecker::BuildProductFolderUrl(bool converterAware) {
+  const auto product = converterAware ? dock_.ReadProductCodeOnConverter() : dock_.ReadProductCode();
+  if (!product) return std::nullopt;
+  const auto path = dock_.ReadPathCode();
+  if (!path) return std::nullopt;
   ProductFolder folder;
-  std::string mountText;
-  int mountCode = 0;
-  const bool productOk = converterAware ? dock_.ReadProductCodeOnConverter(folder.p, mountText, mountCode)
-                                        : dock_.ReadProductCode(folder.p, mountText, mountCode);
-  if (!productOk) return std::nullopt;
-  folder.m = mountText;
-  int pathClass = 0;
-  if (!dock_.ReadPathCode(pathClass, folder.l)) return std::nullopt;
+  folder.p = product->text;
+  folder.m = product->mountText;
+  folder.l = path->text;
   folder.url = ProductFolderUrl(base_, folder.p, folder.m, folder.l);
   return folder;
 }

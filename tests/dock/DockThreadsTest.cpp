@@ -178,6 +178,35 @@ TEST(DockThreads, StopConnectEndsASearchWithNothingPresent) {
   EXPECT_EQ(events.Size(), 0u);
 }
 
+// An event handler that runs on the poll thread itself stops the poll: it must not wait
+// for its own thread.
+TEST(DockThreads, PollStoppedFromItsOwnEventHandlerEnds) {
+  struct StopOnPost : EventSink {
+    DockDevice* dock = nullptr;
+    std::atomic<int> posts{0};
+    void Post(const Event&) override {
+      ++posts;
+      dock->StopPolling();
+    }
+  };
+  auto backend = std::make_shared<ScriptedBackend>();
+  backend->Add(std::make_shared<ScriptedDevice>(kProductLensDock, StatusResponder{}));
+  DockDevice dock(backend);
+  StopOnPost sink;
+  sink.dock = &dock;
+  dock.RegisterArrival(&sink);
+  bool r = false, w = false;
+  ASSERT_TRUE(dock.FindDevice(kProductLensDock, r, w));
+  dock.StartPolling();
+  ASSERT_TRUE(WaitUntil([&] { return !dock.IsPolling(); }));
+  EXPECT_EQ(sink.posts.load(), 1);
+  EXPECT_EQ(dock.lastStatus(), 0xAA);
+  dock.StartPolling();
+  EXPECT_TRUE(dock.IsPolling()) << "the ended poll is joined and a new one starts";
+  dock.StopPolling();
+  EXPECT_FALSE(dock.IsPolling());
+}
+
 TEST(DockThreads, ExclusiveRequestPausesAndResumesPollingAndNullSinkSilencesPosts) {
   auto backend = std::make_shared<ScriptedBackend>();
   StatusResponder responder;

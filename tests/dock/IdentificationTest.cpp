@@ -93,47 +93,40 @@ class IdentificationReadTest : public ::testing::Test {
 
 TEST_F(IdentificationReadTest, LensOnADock) {
   Open(kProductLensDock, DeviceKind::LensDock);
-  std::string productText, mountText, serialText, version;
-  int mountCode = 0;
-  ASSERT_TRUE(dock_->ReadProductCode(productText, mountText, mountCode));
-  EXPECT_EQ(productText, "4A1");
-  EXPECT_EQ(mountText, "KV");
-  EXPECT_EQ(mountCode, 0x11);
-  ASSERT_TRUE(dock_->ReadSerialNumber(serialText));
+  const auto productRead = dock_->ReadProductCode();
+  ASSERT_TRUE(productRead);
+  EXPECT_EQ(productRead->text, "4A1");
+  EXPECT_EQ(productRead->mountText, "KV");
+  EXPECT_EQ(productRead->mountCode, 0x11);
+  const auto serialText = dock_->ReadSerialNumber();
+  ASSERT_TRUE(serialText);
   // The wire carries the serial number last character first.
-  EXPECT_EQ(serialText, "12345678");
+  EXPECT_EQ(*serialText, "12345678");
   EXPECT_EQ(device_->Written().size(), 2u);
   Report raw = serial.Encode();
   EXPECT_EQ(raw[14], '1');
   EXPECT_EQ(raw[7], '8');
-  std::uint8_t format = 0;
-  ASSERT_TRUE(dock_->ReadFirmwareVersion(version, format, mountCode));
-  EXPECT_EQ(version, "1.02.3004.5");
-  EXPECT_EQ(format, 0xAA);
-  int pathClass = -1;
-  std::string pathText;
-  ASSERT_TRUE(dock_->ReadPathCode(pathClass, pathText));
-  EXPECT_EQ(pathClass, 2);
-  EXPECT_EQ(pathText, "023C");
+  const auto version = dock_->ReadFirmwareVersion(productRead->mountCode);
+  ASSERT_TRUE(version);
+  EXPECT_EQ(version->text, "1.02.3004.5");
+  EXPECT_EQ(version->formatByte, 0xAA);
+  const auto pathRead = dock_->ReadPathCode();
+  ASSERT_TRUE(pathRead);
+  EXPECT_EQ(pathRead->pathClass, 2);
+  EXPECT_EQ(pathRead->text, "023C");
 }
 
 TEST_F(IdentificationReadTest, SerialNumberEndsAtANul) {
   serial = SerialNumberReply{{'A', 'B', '\0', 'C', 'D', 'E', 'F', 'G'}};
   Open(kProductLensDock, DeviceKind::LensDock);
-  std::string text;
-  ASSERT_TRUE(dock_->ReadSerialNumber(text));
-  EXPECT_EQ(text, "AB");
+  EXPECT_EQ(dock_->ReadSerialNumber(), "AB");
 }
 
-TEST_F(IdentificationReadTest, UnlistedMountFailsWithCode255) {
+TEST_F(IdentificationReadTest, UnlistedMountFails) {
   product = {0x04A1, 0x60};
   Open(kProductLensDock, DeviceKind::LensDock);
-  std::string productText, mountText;
-  int mountCode = 0;
-  EXPECT_FALSE(dock_->ReadProductCode(productText, mountText, mountCode));
-  EXPECT_EQ(mountCode, 255);
-  EXPECT_FALSE(dock_->ReadProductCodeOnConverter(productText, mountText, mountCode));
-  EXPECT_EQ(mountCode, 255);
+  EXPECT_FALSE(dock_->ReadProductCode());
+  EXPECT_FALSE(dock_->ReadProductCodeOnConverter());
 }
 
 TEST_F(IdentificationReadTest, ConverterRenamesProduct890ByMount) {
@@ -141,19 +134,17 @@ TEST_F(IdentificationReadTest, ConverterRenamesProduct890ByMount) {
   for (const auto& [mount, text] : cases) {
     product = {0x0890, static_cast<std::uint8_t>(mount)};
     Open(kProductMountConverter, DeviceKind::MountConverter);
-    std::string productText, mountText;
-    int mountCode = 0;
-    ASSERT_TRUE(dock_->ReadProductCodeOnConverter(productText, mountText, mountCode));
-    EXPECT_EQ(productText, text);
+    const auto read = dock_->ReadProductCodeOnConverter();
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->text, text);
   }
   // 0x71 reads on the converter table only.
   product = {0x0890, 0x71};
   Open(kProductMountConverter, DeviceKind::MountConverter);
-  std::string productText, mountText;
-  int mountCode = 0;
-  EXPECT_TRUE(dock_->ReadProductCodeOnConverter(productText, mountText, mountCode));
-  EXPECT_EQ(mountText, "mFT-KV");
-  EXPECT_FALSE(dock_->ReadProductCode(productText, mountText, mountCode));
+  const auto read = dock_->ReadProductCodeOnConverter();
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->mountText, "mFT-KV");
+  EXPECT_FALSE(dock_->ReadProductCode());
 }
 
 TEST_F(IdentificationReadTest, FirmwareVersionOnAConverterDependsOnTheMount) {
@@ -161,49 +152,38 @@ TEST_F(IdentificationReadTest, FirmwareVersionOnAConverterDependsOnTheMount) {
                                                  {0x60, cmd::kFirmwareVersion}, {0x72, cmd::kDeviceVersion}};
   for (const auto& [mount, request] : cases) {
     Open(kProductMountConverter, DeviceKind::MountConverter);
-    std::string version;
-    std::uint8_t format = 0;
-    ASSERT_TRUE(dock_->ReadFirmwareVersion(version, format, mount));
+    const auto version = dock_->ReadFirmwareVersion(mount);
+    ASSERT_TRUE(version);
     EXPECT_EQ(CodeOf(device_->Written().back()), request) << std::hex << mount;
-    EXPECT_EQ(version, request == cmd::kDeviceVersion ? "0.0F.FFF0.0" : "1.02.3004.5");
+    EXPECT_EQ(version->text, request == cmd::kDeviceVersion ? "0.0F.FFF0.0" : "1.02.3004.5");
   }
   Open(kProductLensDock, DeviceKind::LensDock);
-  std::string version;
-  std::uint8_t format = 0;
-  ASSERT_TRUE(dock_->ReadFirmwareVersion(version, format, 0x61));
+  ASSERT_TRUE(dock_->ReadFirmwareVersion(0x61));
   EXPECT_EQ(CodeOf(device_->Written().back()), cmd::kFirmwareVersion);
 }
 
 TEST_F(IdentificationReadTest, DeviceVersionOfTheUsbDevice) {
   Open(kProductLensDock, DeviceKind::LensDock);
-  std::string version, mountText;
-  int mountCode = 0;
-  std::uint32_t raw = 0;
-  std::uint8_t format = 0, capability = 0;
-  ASSERT_TRUE(dock_->ReadDeviceVersion(version, mountText, mountCode, raw, format, capability));
-  EXPECT_EQ(version, "0.0F.FFF0.0");
-  EXPECT_EQ(DeviceVersionDisplay(version, format), "f.ff");
-  EXPECT_EQ(mountText, "KV");
-  EXPECT_EQ(raw, 0x00FFFF00u);
-  EXPECT_EQ(capability, 0x06);
-  // The same answer is no converter mount: the version is filled, the read fails.
-  capability = 0;
-  EXPECT_FALSE(dock_->ReadDeviceVersionOnConverter(version, mountText, mountCode, raw, format, capability));
-  EXPECT_EQ(mountCode, 255);
-  EXPECT_EQ(raw, 0x00FFFF00u);
-  EXPECT_EQ(capability, 0);
+  const auto read = dock_->ReadDeviceVersion();
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->text, "0.0F.FFF0.0");
+  EXPECT_EQ(DeviceVersionDisplay(read->text, read->formatByte), "f.ff");
+  EXPECT_EQ(read->mountText, "KV");
+  EXPECT_EQ(read->mountCode, 0x10);
+  EXPECT_EQ(read->version, 0x00FFFF00u);
+  EXPECT_EQ(read->capability, 0x06);
+  // The same answer is no converter mount: the read fails.
+  EXPECT_FALSE(dock_->ReadDeviceVersionOnConverter());
 }
 
-TEST_F(IdentificationReadTest, FailedReadLeavesOutValues) {
+TEST_F(IdentificationReadTest, UnansweredReadsAreEmpty) {
   Open(kProductLensDock, DeviceKind::LensDock);
   device_->SetResponder(nullptr);
-  std::string productText = "keep", mountText = "keep", serialText = "keep";
-  int mountCode = 7;
-  EXPECT_FALSE(dock_->ReadProductCode(productText, mountText, mountCode));
-  EXPECT_FALSE(dock_->ReadSerialNumber(serialText));
-  EXPECT_EQ(productText, "keep");
-  EXPECT_EQ(serialText, "keep");
-  EXPECT_EQ(mountCode, 7);
+  EXPECT_FALSE(dock_->ReadProductCode());
+  EXPECT_FALSE(dock_->ReadSerialNumber());
+  EXPECT_FALSE(dock_->ReadFirmwareVersion(0xFF));
+  EXPECT_FALSE(dock_->ReadDeviceVersion());
+  EXPECT_FALSE(dock_->ReadPathCode());
 }
 
 }  // namespace
