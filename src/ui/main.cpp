@@ -1,27 +1,27 @@
 // calibrix: the desktop application.
 #include <QApplication>
-#include <atomic>
-#include <chrono>
-#include <thread>
 #include <QEvent>
 #include <QTimer>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <iostream>
 #include <memory>
+#include <thread>
 
 #include "app/Configuration.h"
 #include "app/Folders.h"
+#include "app/ProgramVersion.h"
 #include "session/SessionRun.h"
 #include "sim/BackendFactory.h"
 #include "ui/CMainFrame.h"
+#include "ui/CSplashWnd.h"
+#include "ui/CommandLine.h"
 #include "ui/DemoMode.h"
 #include "ui/DeviceEvent.h"
 #include "ui/QtSessionUi.h"
-#include "ui/CSplashWnd.h"
-#include "ui/CommandLine.h"
 #include "ui/SingleInstance.h"
 #include "ui/WindowPlacement.h"
-#include "app/ProgramVersion.h"
 
 namespace {
 
@@ -50,30 +50,93 @@ class QuitWhenShown : public QObject {
   bool reported_ = false;
 };
 
+// The device link: the demo's virtual dock with its loopback server, or the configured backend.
+struct DeviceLink {
+  std::unique_ptr<cbx::ui::DemoMode> demo;
+  std::shared_ptr<cbx::dock::HidBackend> backend;
+};
+
+bool OpenDeviceLink(bool demoWanted, DeviceLink& link) {
+  try {
+    if (demoWanted) {
+      link.demo = std::make_unique<cbx::ui::DemoMode>("zoom-lens-dock", cbx::ui::DemoMode::DefaultServerFolder());
+      link.backend = link.demo->Backend();
+    } else {
+      link.backend = cbx::sim::MakeBackend(cbx::sim::SelectedBackendSpec({}));
+    }
+    return true;
+  } catch (const std::exception& e) {
+    std::cerr << "calibrix: " << e.what() << "\n";
+    return false;
+  }
+}
+
+// The saved place, unless it is mostly off every screen.
+void PlaceWindow(cbx::ui::CMainFrame& frame, const cbx::AppConfig& config) {
+  frame.adjustSize();
+  QRect place(QPoint(config.mainWindowX, config.mainWindowY), frame.frameGeometry().size());
+  if (!cbx::ui::ScreenRectAcceptable(place, cbx::ui::ScreenBounds())) place.moveTo(0, 0);
+  frame.move(place.topLeft());
+}
+
+// Runs the window's event loop. A start-up thread waits while the splash is up, then tells
+// the window to begin device monitoring (at once without a splash).
+int RunWithSplash(QApplication& app, cbx::ui::QtEventSink& events) {
+  std::atomic<bool> splashShown{!cbx::ui::SplashSuppressed(QCoreApplication::arguments().mid(1))};
+  if (splashShown) {
+    auto* splash = new cbx::ui::CSplashWnd(
+        QStringLiteral("Version %1").arg(QString::fromStdString(cbx::GetProgramVersion(true))),
+        [&splashShown] { splashShown = false; });
+    splash->show();
+  }
+  std::atomic<bool> quitting{false};
+  std::thread startup([&] {
+    while (splashShown && !quitting) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (!quitting) events.Post(cbx::Event{cbx::WM_START_MONITORING, 0, 0});
+  });
+  const int exitCode = app.exec();
+  quitting = true;
+  startup.join();
+  return exitCode;
+}
+
+// The window from its first show to its last position written; the device threads stop
+// before the window they post to goes away.
+int RunWindow(QApplication& app, cbx::session::SessionRun& run, cbx::ui::QtSessionUi& ui,
+              cbx::ui::QtEventSink& events, const QString& socketName, cbx::ui::DemoMode* demo, bool quitWhenShown) {
+  QuitWhenShown quitFilter;  // outlives the window it watches
+  cbx::ui::CMainFrame frame(run, ui);
+  ui.SetFrame(&frame);
+  events.SetReceiver(&frame);
+  cbx::ui::InstanceBeacon beacon(socketName, [&frame] { cbx::ui::BringForward(frame); });
+  if (demo != nullptr) demo->AddMenu(frame);
+  PlaceWindow(frame, run.Lifecycle().Config());
+  if (quitWhenShown) frame.installEventFilter(&quitFilter);
+  frame.show();
+
+  const int exitCode = RunWithSplash(app, events);
+
+  const QPoint position = frame.pos();
+  const std::string dataFolder = run.Lifecycle().Locations().dataFolder;
+  cbx::WriteWindowPosition(position.x(), position.y(), cbx::JoinPath(dataFolder, cbx::kConfigFileName));
+  run.Finish();
+  events.SetReceiver(nullptr);
+  ui.SetFrame(nullptr);
+  return exitCode;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  std::unique_ptr<cbx::ui::DemoMode> demo;
-  std::shared_ptr<cbx::dock::HidBackend> backend;
-  try {
-    if (HasFlag(argc, argv, "--demo")) {
-      demo = std::make_unique<cbx::ui::DemoMode>("zoom-lens-dock", cbx::ui::DemoMode::DefaultServerFolder());
-      backend = demo->Backend();
-    } else {
-      backend = cbx::sim::MakeBackend(cbx::sim::SelectedBackendSpec({}));
-    }
-  } catch (const std::exception& e) {
-    std::cerr << "calibrix: " << e.what() << "\n";
-    return 1;
-  }
+  DeviceLink link;
+  if (!OpenDeviceLink(HasFlag(argc, argv, "--demo"), link)) return 1;
 
   cbx::ui::QtSessionUi ui;
   cbx::ui::QtEventSink events(nullptr);
-  cbx::session::SessionRun run(backend, ui, events);
-  if (demo) run.SetServerOverride(demo->ServerUrl());
-  const std::string dataFolder = run.Lifecycle().Locations().dataFolder;
-  const QString socketName = cbx::ui::InstanceSocketName(dataFolder);
+  cbx::session::SessionRun run(link.backend, ui, events);
+  if (link.demo) run.SetServerOverride(link.demo->ServerUrl());
+  const QString socketName = cbx::ui::InstanceSocketName(run.Lifecycle().Locations().dataFolder);
   if (run.Start() != cbx::session::SessionRun::StartResult::kStarted) {
     // Another copy runs: it comes forward, this one ends without writing anything.
     if (!cbx::ui::InstanceBeacon::AskToRaise(socketName)) {
@@ -82,48 +145,5 @@ int main(int argc, char** argv) {
     return 1;
   }
   ui.SetSession(run.State(), run.Texts());
-  int exitCode = 0;
-  {
-    QuitWhenShown quitWhenShown;  // outlives the window it watches
-    cbx::ui::CMainFrame frame(run, ui);
-    ui.SetFrame(&frame);
-    events.SetReceiver(&frame);
-    cbx::ui::InstanceBeacon beacon(socketName, [&frame] { cbx::ui::BringForward(frame); });
-    if (demo) demo->AddMenu(frame);
-
-    // The saved place, unless it is mostly off every screen.
-    frame.adjustSize();
-    const cbx::AppConfig& config = run.Lifecycle().Config();
-    QRect place(QPoint(config.mainWindowX, config.mainWindowY), frame.frameGeometry().size());
-    if (!cbx::ui::ScreenRectAcceptable(place, cbx::ui::ScreenBounds())) place.moveTo(0, 0);
-    frame.move(place.topLeft());
-    if (HasFlag(argc, argv, "--quit-when-shown")) frame.installEventFilter(&quitWhenShown);
-    frame.show();
-
-    // The start-up thread waits while the splash is up, then tells the window to begin
-    // device monitoring (at once without a splash).
-    std::atomic<bool> splashShown{!cbx::ui::SplashSuppressed(QCoreApplication::arguments().mid(1))};
-    if (splashShown) {
-      auto* splash = new cbx::ui::CSplashWnd(
-          QStringLiteral("Version %1").arg(QString::fromStdString(cbx::GetProgramVersion(true))),
-          [&splashShown] { splashShown = false; });
-      splash->show();
-    }
-    std::atomic<bool> quitting{false};
-    std::thread startup([&] {
-      while (splashShown && !quitting) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      if (!quitting) events.Post(cbx::Event{cbx::WM_START_MONITORING, 0, 0});
-    });
-    exitCode = app.exec();
-    quitting = true;
-    startup.join();
-
-    const QPoint position = frame.pos();
-    cbx::WriteWindowPosition(position.x(), position.y(), cbx::JoinPath(dataFolder, cbx::kConfigFileName));
-    // The device threads stop before the window they post to goes away.
-    run.Finish();
-    events.SetReceiver(nullptr);
-    ui.SetFrame(nullptr);
-  }
-  return exitCode;
+  return RunWindow(app, run, ui, events, socketName, link.demo.get(), HasFlag(argc, argv, "--quit-when-shown"));
 }
