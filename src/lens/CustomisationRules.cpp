@@ -11,7 +11,7 @@ CustomisationRights RightsOf(const update::CLensUpdateInfoData& lens) {
   if (r.mfSensitivityMenu) {
     r.mfSensitivity = true;
     // This mount has no custom modes of its own whatever its information says.
-    r.customModes = lens.CustomSW != 0 && lens.mountCode != 0xA0;
+    r.customModes = lens.CustomSW != 0 && lens.mountCode != dock::kMountEm;
     r.resetAll = true;
   } else {
     r.afFineAdjustment = lens.FocusCtrl != 0;
