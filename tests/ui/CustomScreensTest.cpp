@@ -86,7 +86,7 @@ class CustomScreensTest : public test::WindowTest {
 };
 
 TEST_F(CustomScreensTest, Mode2AfSpeedWrittenFromTheOverviewChangesOnlyItsByte) {
-  answers_[12] = 22;  // write
+  answers_[kMessageLensPrecautions] = kResultContinue;  // write
   ConnectLens();
   OpenMode(2);
   auto* details = At<ModeDetailsScreen>(4);
@@ -116,7 +116,7 @@ TEST_F(CustomScreensTest, Mode2AfSpeedWrittenFromTheOverviewChangesOnlyItsByte) 
 // The command line and the screens make the same edit of the same lens: the lenses end up
 // holding the same bytes.
 TEST_F(CustomScreensTest, CommandLineWritesWhatTheScreensWrite) {
-  answers_[12] = 22;
+  answers_[kMessageLensPrecautions] = kResultContinue;
   ConnectLens();
   const std::vector<std::uint8_t> original = demo_->Device().AfArea();
   // Mode 2's AF speed to quality priority, written from the overview.
@@ -174,10 +174,10 @@ TEST_F(CustomScreensTest, BackFromTheOverviewAsksBeforeDroppingAnEdit) {
   EXPECT_TRUE(asked_.empty());
   ASSERT_NE(run_->Model().mode2Group, lensGroup);
 
-  answers_[25] = kResultNo;  // stay
+  answers_[kMessageDiscardChanges] = kResultNo;  // stay
   Click(details->Button(ModeDetailsScreen::kControlBack));
   EXPECT_EQ(Current(), 4);
-  answers_[25] = kResultYes;  // drop the edit
+  answers_[kMessageDiscardChanges] = kResultYes;  // drop the edit
   Click(details->Button(ModeDetailsScreen::kControlBack));
   EXPECT_EQ(Current(), 3);
   EXPECT_EQ(run_->Model().mode2Group, lensGroup);
@@ -186,7 +186,7 @@ TEST_F(CustomScreensTest, BackFromTheOverviewAsksBeforeDroppingAnEdit) {
 }
 
 TEST_F(CustomScreensTest, ManualOverrideOffWritesTheSwitchByteEverywhere) {
-  answers_[12] = 22;
+  answers_[kMessageLensPrecautions] = kResultContinue;
   ConnectLens();
   Click(At<LensHomeScreen>(0)->SecondButton());
   Click(At<CustomisationMenuScreen>(1)->Button(CustomisationMenuScreen::kControlManual));
@@ -220,12 +220,12 @@ TEST_F(CustomScreensTest, LeavingAnEditedScreenByCloseOrHistoryAsksFirst) {
   Click(function->Button(function->AfOnSelected() ? AfFunctionButtonScreen::kControlAfl : AfFunctionButtonScreen::kControlAfOn));
   ASSERT_TRUE(function->Button(AfFunctionButtonScreen::kControlWrite)->isEnabled());
 
-  answers_[25] = kResultNo;
+  answers_[kMessageDiscardChanges] = kResultNo;
   EXPECT_FALSE(frame_->close());
   EXPECT_TRUE(frame_->isVisible());
   EXPECT_FALSE(frame_->HomeView()->LeaveShownScreen());
   EXPECT_TRUE(run_->Model().IsAfFunctionChanged());
-  answers_[25] = kResultYes;
+  answers_[kMessageDiscardChanges] = kResultYes;
   EXPECT_TRUE(frame_->HomeView()->LeaveShownScreen());
   EXPECT_FALSE(run_->Model().IsAfFunctionChanged());
   EXPECT_THAT(asked_, ::testing::ElementsAre(25, 25, 25));
@@ -298,7 +298,7 @@ class MlMountScreensTest : public CustomScreensTest {
 };
 
 TEST_F(MlMountScreensTest, MfSensitivityWriteCountsTheWrite) {
-  answers_[12] = 22;
+  answers_[kMessageLensPrecautions] = kResultContinue;
   ConnectLens();
   Click(At<LensHomeScreen>(0)->SecondButton());
   ASSERT_EQ(Current(), 12);

@@ -66,7 +66,7 @@ TEST_F(HistoryListTest, DeletingTheShownDeviceReturnsToTheStartScreen) {
   // Declined first: nothing changes.
   ClickAt(List()->DeleteButtonRect(3).center());
   EXPECT_EQ(List()->RowCount(), 4);
-  answers_[16] = kResultYes;
+  answers_[kMessageDeleteFromHistory] = kResultYes;
   ClickAt(List()->DeleteButtonRect(3).center());
   EXPECT_THAT(asked_, ::testing::ElementsAre(16, 16));
   // The flash and the separator before it are gone; the title and the screen are reset.

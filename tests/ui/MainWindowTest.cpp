@@ -55,8 +55,8 @@ TEST_F(MainWindowTest, DemoDeviceBecomingAFlashUnitShowsTheFlashHome) {
 }
 
 TEST_F(MainWindowTest, FirmwareTransferNeverBlocksTheEventLoop) {
-  answers_[11] = kResultYes;
-  answers_[12] = 22;
+  answers_[kMessageOfferLensUpdate] = kResultYes;
+  answers_[kMessageLensPrecautions] = kResultContinue;
   // A probe timer: the longest gap between two of its ticks while a transfer's progress
   // dialog is up is the longest the window went without handling events.
   QElapsedTimer clock;
@@ -78,7 +78,7 @@ TEST_F(MainWindowTest, FirmwareTransferNeverBlocksTheEventLoop) {
   probe.start(5);
   const auto answer = ui_.onMessageShown;
   ui_.onMessageShown = [&](CMessageDlg* dialog) {
-    if (dialog->Kind() == 11) Screenshot("update-question", dialog);
+    if (dialog->Kind() == kMessageOfferLensUpdate) Screenshot("update-question", dialog);
     answer(dialog);
   };
   StartMonitoring();
@@ -104,7 +104,7 @@ TEST_F(DamagedHistoryWindowTest, SaysOnceWhereTheFileAsItWasIsKept) {
   const auto answer = ui_.onMessageShown;
   QStringList notices;
   ui_.onMessageShown = [&](CMessageDlg* dialog) {
-    if (dialog->Kind() == 2) notices << dialog->MessageText();
+    if (dialog->Kind() == kMessageInformation) notices << dialog->MessageText();
     answer(dialog);
   };
   StartMonitoring();

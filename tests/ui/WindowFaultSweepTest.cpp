@@ -45,23 +45,13 @@ constexpr std::size_t kWindowSpread = 4;
 constexpr int kSweepReadTimeoutMs = 300;
 constexpr int kIdentifiedWithinMs = 20000;
 constexpr int kSweepSettleMs = 10;
-// The update questions of a lens and of a flash unit.
-constexpr int kQuestionUpdate = 11;
-constexpr int kQuestionLensPrecautions = 12;
-constexpr int kQuestionFlashUpdate = 301;
-constexpr int kQuestionFlashPrecautions = 304;
-constexpr int kFlashHome = 10;
-// The update question of a lens behind the mount converter, and the converter's home.
-constexpr int kQuestionConverterLensUpdate = 201;
-constexpr int kMountHome = 9;
-// The offer of newer firmware for the USB device itself, from the dock-information dialog.
-constexpr int kQuestionDeviceUpdate = 3;
 
 // The questions that start the operations do not count as their end.
 bool IsMessage(int kind) {
-  return kind != kMessageLensPrecautions && kind != kMessageResetToDefaults &&
-         kind != kQuestionUpdate && kind != kQuestionLensPrecautions && kind != kQuestionFlashUpdate &&
-         kind != kQuestionFlashPrecautions && kind != kQuestionConverterLensUpdate && kind != kQuestionDeviceUpdate;
+  // kMessageQuestion: the offer of newer firmware for the USB device itself.
+  return kind != kMessageLensPrecautions && kind != kMessageResetToDefaults && kind != kMessageOfferLensUpdate &&
+         kind != kMessageFlashOffer && kind != kMessageFlashPrecautions && kind != kMessageConverterOffer &&
+         kind != kMessageQuestion;
 }
 
 enum class WindowFault { Unplug, Silent, WrongCode };
@@ -321,30 +311,30 @@ void MountAsShipped(WindowFaultSweep& t) {
   device.Mount(*t.shipped_);
 }
 void UpdateLens(WindowFaultSweep& t) {
-  t.answers_[kQuestionUpdate] = kResultYes;
+  t.answers_[kMessageOfferLensUpdate] = kResultYes;
   WindowFaultSweep::Click(t.At<LensHomeScreen>(lens::kScreenLensHome)->UpdateButton());
-  t.answers_.erase(kQuestionUpdate);
+  t.answers_.erase(kMessageOfferLensUpdate);
 }
 void UpdateConverterLens(WindowFaultSweep& t) {
-  t.answers_[kQuestionConverterLensUpdate] = kResultYes;
-  t.answers_[kQuestionLensPrecautions] = kResultContinue;
-  WindowFaultSweep::Click(t.At<DeviceHomeScreen>(kMountHome)->UpdateButton());
-  t.answers_.erase(kQuestionConverterLensUpdate);
-  t.answers_.erase(kQuestionLensPrecautions);
+  t.answers_[kMessageConverterOffer] = kResultYes;
+  t.answers_[kMessageLensPrecautions] = kResultContinue;
+  WindowFaultSweep::Click(t.At<DeviceHomeScreen>(lens::kScreenMountHome)->UpdateButton());
+  t.answers_.erase(kMessageConverterOffer);
+  t.answers_.erase(kMessageLensPrecautions);
 }
 void UpdateFlash(WindowFaultSweep& t) {
-  t.answers_[kQuestionFlashUpdate] = kResultYes;
-  t.answers_[kQuestionFlashPrecautions] = kResultContinue;
-  WindowFaultSweep::Click(t.At<DeviceHomeScreen>(kFlashHome)->UpdateButton());
-  t.answers_.erase(kQuestionFlashUpdate);
-  t.answers_.erase(kQuestionFlashPrecautions);
+  t.answers_[kMessageFlashOffer] = kResultYes;
+  t.answers_[kMessageFlashPrecautions] = kResultContinue;
+  WindowFaultSweep::Click(t.At<DeviceHomeScreen>(lens::kScreenFlashHome)->UpdateButton());
+  t.answers_.erase(kMessageFlashOffer);
+  t.answers_.erase(kMessageFlashPrecautions);
 }
 
 // The USB device's own firmware, checked from the dock-information dialog, which the user
 // closes once the check is over (a lost device closes it by itself). An update restarts the
 // device; once it is back it is put back as shipped.
 void UpdateUsbDevice(WindowFaultSweep& t) {
-  t.answers_[kQuestionDeviceUpdate] = kResultYes;
+  t.answers_[kMessageQuestion] = kResultYes;
   QTimer::singleShot(0, [] {
     QPointer<DockInformationDialog> dialog = qobject_cast<DockInformationDialog*>(QApplication::activeModalWidget());
     ASSERT_NE(dialog, nullptr);
@@ -354,7 +344,7 @@ void UpdateUsbDevice(WindowFaultSweep& t) {
   t.frame_->RefreshMenu();
   ASSERT_TRUE(t.frame_->DockInformationAction()->isEnabled());
   t.frame_->DockInformationAction()->trigger();
-  t.answers_.erase(kQuestionDeviceUpdate);
+  t.answers_.erase(kMessageQuestion);
 }
 void DeviceAsShipped(WindowFaultSweep& t) {
   sim::VirtualDevice& device = t.demo_->Device();
@@ -390,7 +380,7 @@ const Operation kOperations[] = {
      .start = UpdateConverterLens,
      .recover = MountAsShipped,
      .profile = "mount-converter",
-     .home = kMountHome},
+     .home = lens::kScreenMountHome},
     {.name = "lens dock firmware update",
      .prepare = NothingToPrepare,
      .start = UpdateUsbDevice,
@@ -403,7 +393,7 @@ const Operation kOperations[] = {
      .start = UpdateFlash,
      .recover = MountAsShipped,
      .profile = "flash-unit",
-     .home = kFlashHome},
+     .home = lens::kScreenFlashHome},
 };
 
 TEST_P(WindowFaultSweepTest, EveryFaultEndsWithAMessageAndTheDeviceFoundAgain) {
