@@ -6,18 +6,13 @@
 #include <atomic>
 #include <chrono>
 
+#include "app/ReportFunctions.h"
 #include "dock/DockDevice.h"
 #include "lens/TransferHost.h"
 #include "update/DockUpdateInfo.h"
 #include "update/LensUpdateInfo.h"
 
 namespace cbx::firmware {
-
-// Function numbers of the numbered error reports.
-inline constexpr int kFnDockFWUpdate = 10;
-inline constexpr int kFnDockFWUpdateThread = 11;
-inline constexpr int kFnLensFWUpdate = 20;
-inline constexpr int kFnLensFWUpdateThread = 21;
 
 // The converter comes back under its own product after its restart; the worker looks for
 // it this often and this patiently.

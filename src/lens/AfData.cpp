@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/Log.h"
+#include "app/ReportFunctions.h"
 #include "lens/LensSettingsModel.h"
 #include "lens/SettingsErrors.h"
 
@@ -12,8 +13,6 @@ namespace cbx::lens {
 
 namespace {
 
-constexpr int kFnUpdateAFGridValue = 52;
-constexpr int kFnIsChangeAFData = 53;
 
 std::uint8_t Not8(unsigned value) { return static_cast<std::uint8_t>(~value & 0xFFu); }
 

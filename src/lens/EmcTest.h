@@ -7,15 +7,12 @@
 #include <functional>
 
 #include "app/EmcControl.h"
+#include "app/ReportFunctions.h"
 #include "dock/DockDevice.h"
 #include "lens/LensSettingsModel.h"
 #include "lens/TransferHost.h"
 
 namespace cbx::lens {
-
-// Function numbers of the numbered error reports.
-inline constexpr int kFnEMCReadAFData = 80;
-inline constexpr int kFnEMCWriteAFData = 81;
 
 // One read of the AF data area into AfImage, block i at index i. A read that fails half way
 // leaves the images as they were. Returns the transfer result.

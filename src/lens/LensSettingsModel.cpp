@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "app/Log.h"
+#include "app/ReportFunctions.h"
 #include "lens/SettingsErrors.h"
 #include "update/ParseRules.h"
 
@@ -15,14 +16,7 @@ namespace cbx::lens {
 
 namespace {
 
-// Function and error numbers of the reports this model writes itself.
-constexpr int kFnGetCSSingleData = 61;
-constexpr int kFnIsChangeCSDoubleData = 62;
-constexpr int kFnIsChangeCSData = 63;
-constexpr int kFnGetCustomModeChangeStatus = 64;
-constexpr int kFnFixInitFLValue = 90;
-constexpr int kFnIsChangeMFData = 103;
-constexpr int kFnSettingByteTests = 112;
+// Error numbers of the reports this model writes itself.
 
 constexpr std::uint8_t kOn = 0x55;
 constexpr std::uint8_t kErased = 0xFF;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "app/ReportFunctions.h"
 #include "dock/DockDevice.h"
 #include "lens/LensSettingsModel.h"
 #include "lens/SettingsErrors.h"
@@ -14,15 +15,6 @@
 #include "update/AppState.h"
 
 namespace cbx::lens {
-
-// Function numbers of the numbered error reports.
-inline constexpr int kFnAfDataWrite = 30;
-inline constexpr int kFnAfDataWritingThread = 31;
-inline constexpr int kFnCsDataWrite = 40;
-inline constexpr int kFnCustomDataWritingThread = 41;
-inline constexpr int kFnCsDataReadThread = 68;
-inline constexpr int kFnBothDataRead = 70;
-inline constexpr int kFnBothDataReadThread = 71;
 
 // Error numbers.
 inline constexpr int kErrFailure = 24;

@@ -2,14 +2,9 @@
 // the numbers of their error reports and which lenses store no FC picture.
 #pragma once
 
-namespace cbx::records {
+#include "app/ReportFunctions.h"
 
-// Function numbers of the error reports.
-inline constexpr int kFnLoadLens = 5;
-inline constexpr int kFnSaveLens = 6;
-inline constexpr int kFnLoadImage = 7;
-inline constexpr int kFnSaveImage = 8;
-inline constexpr int kFnLoadDock = 9;
+namespace cbx::records {
 
 inline constexpr int kErrCreateFolder = 9;
 inline constexpr int kErrOpenHistory = 12;

@@ -3,6 +3,7 @@
 // screen is shown and runs the identification and update sequences.
 #pragma once
 
+#include "app/ReportFunctions.h"
 #include "app/TextResources.h"
 
 #include <atomic>
@@ -40,12 +41,10 @@ struct LensOutcome {
 };
 
 // Error report numbers of the dock sequence.
-inline constexpr int kFnDockSequence = 1;
 inline constexpr int kErrCannotReadDockVersion = 1;
 inline constexpr int kErrCannotCheckDockUpdate = 2;
 
 // Error report numbers of the attached-device sequence (also used by the converter's restart).
-inline constexpr int kFnLensSequence = 2;
 inline constexpr int kErrSerialNumber = 3;
 inline constexpr int kErrProductCode = 4;
 inline constexpr int kErrFirmwareVersion = 5;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "app/ReportFunctions.h"
 #include "app/SessionUi.h"
 #include "dock/DockDevice.h"
 #include "update/AppState.h"
@@ -31,10 +32,6 @@ enum CheckResult : int {
   kCheckProgramTooOld = 6,
   kCheckNotPermitted = 7,
 };
-
-// Function numbers of the error reports.
-inline constexpr int kFnDockCheck = 3;
-inline constexpr int kFnLensCheck = 4;
 
 class UpdateChecker {
  public:

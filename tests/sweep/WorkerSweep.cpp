@@ -221,19 +221,19 @@ struct SettingsVariant {
 };
 
 const SettingsVariant kSettings[] = {
-    {"settings read", &kZoom, Op::Read, lens::kTransferBothRead, lens::kFnBothDataRead},
+    {"settings read", &kZoom, Op::Read, lens::kTransferBothRead, kFnBothDataRead},
     {"settings read before update", &kZoom, Op::ReadBeforeUpdate, lens::kTransferBothReadBeforeUpdate,
-     lens::kFnBothDataRead},
-    {"settings read, ml-mount", &kMl, Op::Read, lens::kTransferCsRead, lens::kFnBothDataRead},
-    {"AF write", &kZoom, Op::AfWrite, lens::kTransferAfWrite, lens::kFnAfDataWrite},
-    {"CS write", &kZoom, Op::CsWrite, lens::kTransferCsWrite, lens::kFnCsDataWrite},
-    {"CS write, ml-mount", &kMl, Op::CsWrite, lens::kTransferCsWrite, lens::kFnCsDataWrite},
-    {"reset (7)", &kZoom, Op::Reset, lens::kTransferReset, lens::kFnCsDataWrite},
+     kFnBothDataRead},
+    {"settings read, ml-mount", &kMl, Op::Read, lens::kTransferCsRead, kFnBothDataRead},
+    {"AF write", &kZoom, Op::AfWrite, lens::kTransferAfWrite, kFnAfDataWrite},
+    {"CS write", &kZoom, Op::CsWrite, lens::kTransferCsWrite, kFnCsDataWrite},
+    {"CS write, ml-mount", &kMl, Op::CsWrite, lens::kTransferCsWrite, kFnCsDataWrite},
+    {"reset (7)", &kZoom, Op::Reset, lens::kTransferReset, kFnCsDataWrite},
     {"reset from firmware (13)", &kZoom, Op::ResetFromFirmware, lens::kTransferResetFromFirmware,
-     lens::kFnCsDataWrite},
-    {"reset, ml-mount (19)", &kMl, Op::ResetFromFirmware, lens::kTransferResetMl, lens::kFnCsDataWrite},
-    {"restore (12)", &kZoom, Op::Restore, lens::kTransferRestore, lens::kFnCsDataWrite},
-    {"restore, ml-mount (18)", &kMl, Op::Restore, lens::kTransferRestoreMl, lens::kFnCsDataWrite},
+     kFnCsDataWrite},
+    {"reset, ml-mount (19)", &kMl, Op::ResetFromFirmware, lens::kTransferResetMl, kFnCsDataWrite},
+    {"restore (12)", &kZoom, Op::Restore, lens::kTransferRestore, kFnCsDataWrite},
+    {"restore, ml-mount (18)", &kMl, Op::Restore, lens::kTransferRestoreMl, kFnCsDataWrite},
 };
 
 std::string ProductFile(const std::string& profile) {
@@ -318,7 +318,7 @@ class SettingsSweep : public ::testing::TestWithParam<SettingsVariant> {
 // each of the three parts ends it its own way.
 TEST_P(SettingsSweep, EveryExchangeFaultEndsTheOperationWithItsReport) {
   const SettingsVariant& v = GetParam();
-  const bool write = v.function != lens::kFnBothDataRead;
+  const bool write = v.function != kFnBothDataRead;
   const std::string succeeded = "transfer " + std::to_string(v.type) + "=0";
   const std::string lensFailed = "transfer " + std::to_string(v.type) + "=1";
   const Stopwatch total;
@@ -339,7 +339,7 @@ TEST_P(SettingsSweep, EveryExchangeFaultEndsTheOperationWithItsReport) {
       EXPECT_TRUE(run.transfers.empty());
       EXPECT_EQ(run.lost, 1);
       if (write) {
-        EXPECT_THAT(run.log, HasSubstr(Err(lens::kFnAfDataWrite, lens::kErrDockNotConnected)));
+        EXPECT_THAT(run.log, HasSubstr(Err(kFnAfDataWrite, lens::kErrDockNotConnected)));
       }
     } else if (k < clean.exchanges) {
       // Inside the transfer: a lens failure, reported as such.

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "app/Log.h"
+#include "app/ReportFunctions.h"
 #include "ui/controls/CAFAdjustGrid.h"
 #include "ui/controls/CBasicButton.h"
 #include "ui/controls/CSpinBase.h"
@@ -14,7 +15,6 @@
 namespace cbx::ui {
 
 namespace {
-constexpr int kFnBack = 50, kFnWrite = 51, kFnUpdateAFGridValue = 52;
 constexpr unsigned kLine = kFormatSingleLine | kFormatVCenter;
 constexpr int kLeft = (ScreenBase::kWidth - CAFAdjustGrid::kWidth) / 2;
 constexpr int kPictureHeight = 40;
@@ -171,13 +171,13 @@ void AfFineAdjustmentScreen::Write() {
       ok = false;
     }
   }
-  if (!ok) ReportError(kFnWrite, lens::kErrAfData);
+  if (!ok) ReportError(kFnAfFineWrite, lens::kErrAfData);
   Refresh();
 }
 
 bool AfFineAdjustmentScreen::HasUnsavedChanges() const { return ChangeTest(); }
 
-void AfFineAdjustmentScreen::DropEdits() { ReloadAfTable(kFnBack); }
+void AfFineAdjustmentScreen::DropEdits() { ReloadAfTable(kFnAfFineBack); }
 
 void AfFineAdjustmentScreen::PaintContent(QPainter& p) {
   if (!picture_.isNull()) p.drawImage(picturePlace_, picture_);

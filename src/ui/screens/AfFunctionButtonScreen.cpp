@@ -1,12 +1,12 @@
 #include "ui/screens/AfFunctionButtonScreen.h"
 
 #include "app/Log.h"
+#include "app/ReportFunctions.h"
 #include "ui/controls/CBasicButton.h"
 
 namespace cbx::ui {
 
 namespace {
-constexpr int kFnBackReload = 110, kFnWriteReload = 111;
 }  // namespace
 
 AfFunctionButtonScreen::AfFunctionButtonScreen(ScreenContext& context, QWidget* parent)
@@ -29,7 +29,7 @@ void AfFunctionButtonScreen::LayOut() {
   write_ = AddLensButton(kStyleNormal, kTextAfFunctionWrite, QRect(322, 404, 0, 0), [this] {
     lens::LensSettingsModel& m = Model();
     if (WriteCs()) {
-      if (!m.ReadAfFunctionByte(m.afFunctionByte)) ReportError(kFnWriteReload, lens::kErrByteData);
+      if (!m.ReadAfFunctionByte(m.afFunctionByte)) ReportError(kFnAfFunctionWrite, lens::kErrByteData);
       m.SaveCsSnapshot();
     }
     Refresh();
@@ -68,7 +68,7 @@ void AfFunctionButtonScreen::Choose(bool afOn) {
 bool AfFunctionButtonScreen::HasUnsavedChanges() const { return Model().IsAfFunctionChanged(); }
 
 void AfFunctionButtonScreen::DropEdits() {
-  if (!Model().ReadAfFunctionByte(Model().afFunctionByte)) ReportError(kFnBackReload, lens::kErrByteData);
+  if (!Model().ReadAfFunctionByte(Model().afFunctionByte)) ReportError(kFnAfFunctionBack, lens::kErrByteData);
 }
 
 }  // namespace cbx::ui

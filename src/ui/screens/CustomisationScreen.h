@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "app/ReportFunctions.h"
 #include "lens/CustomisationRules.h"
 #include "lens/SettingsErrors.h"
 #include "ui/screens/ScreenBase.h"
@@ -28,10 +29,6 @@ class CustomisationScreen : public ScreenBase {
   bool MayLeave();
 
  protected:
-  // Function numbers of the reports the screens write while they show what the lens holds.
-  static constexpr int kFnUpdateControls = 65;
-  static constexpr int kFnSetMessageText = 66;
-
   // Whether a lens record is loaded; every button action does nothing without one.
   bool LensLoaded() const;
   const update::CLensUpdateInfoData& Lens() const { return context_.state.currentDevice; }

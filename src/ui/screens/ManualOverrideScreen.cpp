@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/Log.h"
+#include "app/ReportFunctions.h"
 #include "ui/controls/CBasicButton.h"
 #include "ui/controls/CSpinBase.h"
 #include "ui/controls/CTrackBarBase.h"
@@ -10,7 +11,6 @@
 namespace cbx::ui {
 
 namespace {
-constexpr int kFnBackReload = 100;
 constexpr int kLevelMin = 1, kLevelMax = 15;
 }  // namespace
 
@@ -109,7 +109,7 @@ void ManualOverrideScreen::UpdateWrite() { write_->setEnabled(LensLoaded() && Mo
 bool ManualOverrideScreen::HasUnsavedChanges() const { return Model().IsChangeMFData(); }
 
 void ManualOverrideScreen::DropEdits() {
-  if (!Model().LoadMfWord()) ReportError(kFnBackReload, lens::kErrMfData);
+  if (!Model().LoadMfWord()) ReportError(kFnManualBack, lens::kErrMfData);
 }
 
 }  // namespace cbx::ui

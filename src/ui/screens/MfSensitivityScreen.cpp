@@ -1,12 +1,12 @@
 #include "ui/screens/MfSensitivityScreen.h"
 
 #include "app/Log.h"
+#include "app/ReportFunctions.h"
 #include "ui/controls/CBasicButton.h"
 
 namespace cbx::ui {
 
 namespace {
-constexpr int kFnBackReload = 110;
 const ChoiceScreen::Texts kMfSensitivityTexts{
     .title = kTextMfSensitivityTitle,
     .message = kTextMfSensitivityMessage,
@@ -58,7 +58,7 @@ void MfSensitivityScreen::Refresh() {
 bool MfSensitivityScreen::HasUnsavedChanges() const { return Model().IsMfSensitivityChanged(); }
 
 void MfSensitivityScreen::DropEdits() {
-  if (!Model().ReadMfSensitivityByte(Model().mfSensitivityByte)) ReportError(kFnBackReload, lens::kErrByteData);
+  if (!Model().ReadMfSensitivityByte(Model().mfSensitivityByte)) ReportError(kFnAfFunctionBack, lens::kErrByteData);
 }
 
 void MfSensitivityScreen::OnChoice(int index) {
