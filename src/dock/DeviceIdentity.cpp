@@ -40,7 +40,9 @@ IdentifyResult ReadIdentity(DockDevice& dock, DeviceIdentity& identity) {
   (converter ? identity.converterMountCode : identity.dockMountCode) = own->mountCode;
   identity.dockDisplayVer = DeviceVersionDisplay(identity.dockRawVersion, identity.dockFormatMarker);
 
-  if (!dock.RequestStatus(identity.status)) return {false, IdentifyStep::kStatus};
+  const std::optional<int> status = dock.RequestStatus();
+  identity.status = status.value_or(kStatusNoAnswer);
+  if (!status) return {false, IdentifyStep::kStatus};
   if (identity.status != kStatusDone && identity.status != kStatusWorking) return {true, {}};
 
   AttachedIdentity attached;

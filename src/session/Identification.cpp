@@ -87,7 +87,9 @@ SessionIdentity IdentifyAsSession(dock::DockDevice& device) {
 
   // The poll thread reports the first status when it differs from the last one known.
   const int previous = device.lastStatus();
-  id.statusRead = device.RequestStatus(id.status);
+  const std::optional<int> status = device.RequestStatus();
+  id.statusRead = status.has_value();
+  id.status = status.value_or(dock::kStatusNoAnswer);
   if (!id.statusRead || id.status == previous) return id;
   const StatusDecision decision = DecideStatus(device, previous, id.status);
   if (decision.meaning == StatusMeaning::kMounted) identifyAttached(decision.variant);
