@@ -121,16 +121,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     cbx::fuzz::Fail("path code " + path->text);
   }
 
-  int status = 0;
-  std::uint16_t w1 = 0, w2 = 0, w3 = 0;
-  Unit unit{};
   (void)dock.IsNotBusy();
-  (void)dock.ReadAck(cmd::kLensBlockAck, status, w1, w2);
-  (void)dock.ReadSubPacketAck(cmd::kLensSubPacketAck, status, w1, w2, w3);
-  (void)dock.ReadBlock(cmd::kAfReadUnitReply, w1, w2, unit, status);
-  (void)dock.CommandAndWait(cmd::kAfReadStart, cmd::kAfReadStartReply, status);
+  (void)dock.ReadAck(cmd::kLensBlockAck);
+  (void)dock.ReadSubPacketAck(cmd::kLensSubPacketAck);
+  (void)dock.ReadBlock(cmd::kAfReadUnitReply);
+  (void)dock.CommandAndWait(cmd::kAfReadStart, cmd::kAfReadStartReply);
   const std::uint32_t starts[] = {0x1000, 0x2000, 0x3000, 0x4000, 0x5000, 0x6000, 0x7000, 0x8000, 0x9000};
   const std::uint32_t lengths[] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
-  (void)dock.SendSectorTable(status, starts, lengths);
+  (void)dock.SendSectorTable(starts, lengths);
   return 0;
 }

@@ -4,10 +4,6 @@
 
 namespace cbx::dock {
 
-bool IsConverterProductCode(std::uint16_t productCode) {
-  return productCode == 0x825 || productCode == 0x826 || productCode == 0x890;
-}
-
 const char* DeviceKindName(DeviceKind kind) {
   switch (kind) {
     case DeviceKind::LensDock: return "LensDock";
@@ -29,22 +25,6 @@ const char* IdentifyStepText(IdentifyStep step) {
   return "the device";
 }
 
-namespace {
-
-// Whether a lens dock carries a mount converter: the product code of the attached device
-// decides. A failed request means a plain lens.
-bool ConverterOnDock(DockDevice& dock) {
-  if (!dock.SendCommand(cmd::kProductCode)) return false;
-  Report reply;
-  if (!dock.ReadResponse(cmd::kProductCodeReply, reply)) return false;
-  const std::uint16_t code = ProductCodeReply::Decode(reply).productCode;
-  if (code == 0 || code == 0xFFFF) return false;
-  dock.SetProductCode(code);
-  return IsConverterProductCode(code);
-}
-
-}  // namespace
-
 IdentifyResult ReadIdentity(DockDevice& dock, DeviceIdentity& identity) {
   identity.deviceKind = dock.deviceKind();
   if (const auto record = dock.Record()) identity.productId = record->attributes.productId;
@@ -60,7 +40,9 @@ IdentifyResult ReadIdentity(DockDevice& dock, DeviceIdentity& identity) {
   (converter ? identity.converterMountCode : identity.dockMountCode) = own->mountCode;
   identity.dockDisplayVer = DeviceVersionDisplay(identity.dockRawVersion, identity.dockFormatMarker);
 
-  if (!dock.RequestStatus(identity.status)) return {false, IdentifyStep::kStatus};
+  const std::optional<int> status = dock.RequestStatus();
+  identity.status = status.value_or(kStatusNoAnswer);
+  if (!status) return {false, IdentifyStep::kStatus};
   if (identity.status != kStatusDone && identity.status != kStatusWorking) return {true, {}};
 
   AttachedIdentity attached;

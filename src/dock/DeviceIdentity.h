@@ -35,9 +35,6 @@ struct DeviceIdentity {
   std::optional<AttachedIdentity> attached;  // when the status says something is mounted
 };
 
-// Product codes that mean a mount converter sits on the lens dock.
-bool IsConverterProductCode(std::uint16_t productCode);
-
 enum class IdentifyStep { kDeviceVersion, kStatus, kSerialNumber, kProductCode, kFirmwareVersion };
 
 struct IdentifyResult {

@@ -27,46 +27,29 @@ bool DockDevice::SendSubPacket(std::uint16_t code, std::uint16_t total, std::uin
   return WriteReport(SubPacketRequest{code, total, index, subPacket, {data.begin(), data.end()}}.Encode());
 }
 
-bool DockDevice::ReadAck(std::uint16_t expectedCode, int& status, std::uint16_t& total,
-                         std::uint16_t& index) {
-  status = kStatusNoAnswer;
+std::optional<Ack> DockDevice::ReadAck(std::uint16_t expectedCode) {
   Report reply;
-  if (!ReadResponse(expectedCode, reply)) return false;
+  if (!ReadResponse(expectedCode, reply)) return std::nullopt;
   const AckReply ack = AckReply::Decode(reply);
-  total = ack.total;
-  index = ack.index;
-  if (!IsAckStatus(ack.status)) return false;
-  status = ack.status;
-  return true;
+  if (!IsAckStatus(ack.status)) return std::nullopt;
+  return Ack{ack.status, ack.total, ack.index};
 }
 
-bool DockDevice::ReadSubPacketAck(std::uint16_t expectedCode, int& status, std::uint16_t& total,
-                                  std::uint16_t& index, std::uint16_t& subPacket) {
-  status = kStatusNoAnswer;
+std::optional<SubPacketAck> DockDevice::ReadSubPacketAck(std::uint16_t expectedCode) {
   Report reply;
-  if (!ReadResponse(expectedCode, reply)) return false;
+  if (!ReadResponse(expectedCode, reply)) return std::nullopt;
   const SubPacketAckReply ack = SubPacketAckReply::Decode(reply);
-  total = ack.total;
-  index = ack.index;
-  subPacket = ack.subPacket;
   // The device marks an accepted sub-packet in byte 9; byte 13 is the caller's to judge.
-  if (!IsAckStatus(ack.accept)) return false;
-  status = ack.status;
-  return true;
+  if (!IsAckStatus(ack.accept)) return std::nullopt;
+  return SubPacketAck{ack.status, ack.total, ack.index, ack.subPacket};
 }
 
-bool DockDevice::ReadBlock(std::uint16_t expectedCode, std::uint16_t& total, std::uint16_t& index,
-                           Unit& data, int& status) {
-  status = kStatusNoAnswer;
+std::optional<UnitRead> DockDevice::ReadBlock(std::uint16_t expectedCode) {
   Report reply;
-  if (!ReadResponse(expectedCode, reply)) return false;
+  if (!ReadResponse(expectedCode, reply)) return std::nullopt;
   const DataUnitReply unit = DataUnitReply::Decode(reply);
-  total = unit.total;
-  index = unit.index;
-  data = unit.data;
-  if (unit.status != kStatusNotFinished && unit.status != kStatusDone) return false;
-  status = unit.status;
-  return true;
+  if (unit.status != kStatusNotFinished && unit.status != kStatusDone) return std::nullopt;
+  return UnitRead{unit.status, unit.total, unit.index, unit.data};
 }
 
 // Reads status replies until 0xAA. 0x00 (and 0xCC for the sector table) mean "still
@@ -93,19 +76,19 @@ bool DockDevice::ReadWaitedStatus(std::uint16_t responseCode, int& status, bool 
   }
 }
 
-bool DockDevice::CommandAndWait(std::uint16_t requestCode, std::uint16_t responseCode, int& status) {
-  status = kStatusNoAnswer;
-  if (!SendCommand(requestCode)) return false;
-  return ReadWaitedStatus(responseCode, status, false);
+std::optional<int> DockDevice::CommandAndWait(std::uint16_t requestCode, std::uint16_t responseCode) {
+  if (!SendCommand(requestCode)) return std::nullopt;
+  int status = kStatusNoAnswer;
+  if (!ReadWaitedStatus(responseCode, status, false)) return std::nullopt;
+  return status;
 }
 
-bool DockDevice::SendSectorTable(int& status, std::span<const std::uint32_t> startAddresses,
-                                 std::span<const std::uint32_t> lengthUnits) {
-  status = kStatusNoAnswer;
+std::optional<int> DockDevice::SendSectorTable(std::span<const std::uint32_t> startAddresses,
+                                               std::span<const std::uint32_t> lengthUnits) {
   const std::size_t count = std::min(startAddresses.size(), lengthUnits.size());
   const std::size_t chunks = count / kSectorEntriesPerChunk + 1;
   for (std::size_t k = 0; k < chunks; ++k) {
-    if (!IsReady()) return false;
+    if (!IsReady()) return std::nullopt;
     SectorTableChunk chunk;
     chunk.totalEntries = static_cast<std::uint8_t>(count);
     for (std::size_t i = k * kSectorEntriesPerChunk; i < std::min(count, (k + 1) * kSectorEntriesPerChunk); ++i) {
@@ -113,17 +96,11 @@ bool DockDevice::SendSectorTable(int& status, std::span<const std::uint32_t> sta
       const auto bytes = static_cast<std::uint32_t>(static_cast<std::uint64_t>(lengthUnits[i]) << 5);
       chunk.entries.push_back({startAddresses[i], bytes});
     }
-    if (!WriteReport(chunk.Encode())) {
-      status = kStatusNoAnswer;
-      return false;
-    }
-    if (!ReadWaitedStatus(cmd::kSectorTableReply, status, k > 0)) {
-      status = kStatusNoAnswer;
-      return false;
-    }
+    if (!WriteReport(chunk.Encode())) return std::nullopt;
+    int status = kStatusNoAnswer;
+    if (!ReadWaitedStatus(cmd::kSectorTableReply, status, k > 0)) return std::nullopt;
   }
-  status = kStatusDone;
-  return true;
+  return kStatusDone;
 }
 
 }  // namespace cbx::dock

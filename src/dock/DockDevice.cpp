@@ -35,25 +35,22 @@ bool DockDevice::Exchange(std::uint16_t requestCode, std::uint16_t responseCode,
   return SendCommand(requestCode) && ReadResponse(responseCode, reply);
 }
 
-bool DockDevice::RequestStatus(int& status) {
-  status = kStatusNoAnswer;
+std::optional<int> DockDevice::RequestStatus() {
   Report reply;
-  if (!Exchange(cmd::kStatus, cmd::kStatusReply, reply)) return false;
+  if (!Exchange(cmd::kStatus, cmd::kStatusReply, reply)) return std::nullopt;
   const std::uint8_t value = StatusReply::Decode(reply).status;
-  if (!IsValidStatusByte(value)) return false;
-  status = value;
-  return true;
+  if (!IsValidStatusByte(value)) return std::nullopt;
+  return value;
 }
 
 bool DockDevice::RequestStatusExclusive(int* status) {
-  int value = kStatusNoAnswer;
-  bool ok = false;
+  std::optional<int> answer;
   {
     const PollingPause pause(*this);
-    ok = RequestStatus(value);
+    answer = RequestStatus();
   }
-  if (status != nullptr) *status = ok ? value : kStatusNoAnswer;
-  return ok;
+  if (status != nullptr) *status = answer.value_or(kStatusNoAnswer);
+  return answer.has_value();
 }
 
 bool DockDevice::IsNotBusy() {
@@ -99,15 +96,15 @@ void DockDevice::StopConnectThread() { connectThread_.Stop(); }
 void DockDevice::PollThread(const std::stop_token& stop) {
   int previous = lastStatus_.load();
   while (!stop.stop_requested()) {
-    int status = kStatusNoAnswer;
-    const bool ok = RequestStatus(status);
+    const std::optional<int> answer = RequestStatus();
+    const int status = answer.value_or(kStatusNoAnswer);
     if (status != previous) {
       lastStatus_.store(status);
       const auto wParam = (static_cast<std::uintptr_t>(status & 0xFFFF) << 16) |
                           static_cast<std::uintptr_t>(previous & 0xFFFF);
       Post(WM_DOCK_STATUS, wParam);
     }
-    if (!ok) break;  // the controller takes the change to 1 as the loss of the device
+    if (!answer) break;  // the controller takes the change to 1 as the loss of the device
     previous = status;
     pollThread_.WaitUnlessStopped(stop, kPollInterval);
   }
@@ -141,8 +138,7 @@ void DockDevice::ConnectThread(const std::stop_token& stop) {
       bool ok = false;
       {
         const PollingPause pause(*this);
-        int status = kStatusNoAnswer;
-        ok = RequestStatus(status);
+        ok = RequestStatus().has_value();
       }
       if (ok) break;
       Close();

@@ -53,6 +53,29 @@ struct DeviceVersion {
   std::uint8_t capability = 0;
 };
 
+// An accepted acknowledgement of a block: its status and the block words it echoes.
+struct Ack {
+  int status = kStatusNoAnswer;
+  std::uint16_t total = 0;
+  std::uint16_t index = 0;
+};
+
+// An accepted acknowledgement of one sub-packet of a 256-byte block.
+struct SubPacketAck {
+  int status = kStatusNoAnswer;  // byte 13, the caller's to judge
+  std::uint16_t total = 0;
+  std::uint16_t index = 0;
+  std::uint16_t subPacket = 0;
+};
+
+// One 32-byte unit read back with a "not finished" or "done" status.
+struct UnitRead {
+  int status = kStatusNoAnswer;
+  std::uint16_t total = 0;
+  std::uint16_t index = 0;
+  Unit data{};
+};
+
 // Where the attached device's files sit on the update server.
 struct PathCode {
   int pathClass = 0;
@@ -88,7 +111,8 @@ class DockDevice {
 
   // ---- Status ----
 
-  bool RequestStatus(int& status);
+  // One of the five status bytes; empty when the device did not answer with one.
+  std::optional<int> RequestStatus();
   // With the status poll paused for the exchange.
   bool RequestStatusExclusive(int* status = nullptr);
   bool IsNotBusy();
@@ -120,15 +144,16 @@ class DockDevice {
   bool SendBlock(std::uint16_t code, std::uint16_t total, std::uint16_t index, const Unit& data);
   bool SendSubPacket(std::uint16_t code, std::uint16_t total, std::uint16_t index, std::uint16_t subPacket,
                      std::span<const std::uint8_t> data);
-  bool ReadAck(std::uint16_t expectedCode, int& status, std::uint16_t& total, std::uint16_t& index);
-  bool ReadSubPacketAck(std::uint16_t expectedCode, int& status, std::uint16_t& total,
-                        std::uint16_t& index, std::uint16_t& subPacket);
-  bool ReadBlock(std::uint16_t expectedCode, std::uint16_t& total, std::uint16_t& index, Unit& data,
-                 int& status);
-  bool CommandAndWait(std::uint16_t requestCode, std::uint16_t responseCode, int& status);
-  // Lengths are in 32-byte units; they travel as bytes.
-  bool SendSectorTable(int& status, std::span<const std::uint32_t> startAddresses,
-                       std::span<const std::uint32_t> lengthUnits);
+  // Each read is empty when no reply with the expected code came, or its status refuses.
+  std::optional<Ack> ReadAck(std::uint16_t expectedCode);
+  std::optional<SubPacketAck> ReadSubPacketAck(std::uint16_t expectedCode);
+  std::optional<UnitRead> ReadBlock(std::uint16_t expectedCode);
+  // The final status (0xAA) once the device has finished; empty when it refused or gave up.
+  std::optional<int> CommandAndWait(std::uint16_t requestCode, std::uint16_t responseCode);
+  // Lengths are in 32-byte units; they travel as bytes. The final status (0xAA) once every
+  // chunk was taken; empty when one was not.
+  std::optional<int> SendSectorTable(std::span<const std::uint32_t> startAddresses,
+                                     std::span<const std::uint32_t> lengthUnits);
 
   // ---- Identification ----
 

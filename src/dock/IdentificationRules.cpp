@@ -2,7 +2,31 @@
 
 #include <cstdio>
 
+#include "dock/DockDevice.h"
+
 namespace cbx::dock {
+
+namespace {
+
+// Product codes of an attached device that did not give a readable code.
+inline constexpr std::uint16_t kProductCodeNone = 0;
+inline constexpr std::uint16_t kProductCodeUnread = 0xFFFF;
+
+}  // namespace
+
+bool IsConverterProductCode(std::uint16_t productCode) {
+  return productCode == 0x825 || productCode == 0x826 || productCode == 0x890;
+}
+
+bool ConverterOnDock(DockDevice& dock) {
+  if (!dock.SendCommand(cmd::kProductCode)) return false;
+  Report reply;
+  if (!dock.ReadResponse(cmd::kProductCodeReply, reply)) return false;
+  const std::uint16_t code = ProductCodeReply::Decode(reply).productCode;
+  if (code == kProductCodeNone || code == kProductCodeUnread) return false;
+  dock.SetProductCode(code);
+  return IsConverterProductCode(code);
+}
 
 std::string VersionText(std::uint32_t version, std::uint8_t formatByte) {
   const unsigned b0 = version & 0xFF, b1 = (version >> 8) & 0xFF, b2 = (version >> 16) & 0xFF,

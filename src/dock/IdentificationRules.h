@@ -8,6 +8,8 @@
 
 namespace cbx::dock {
 
+class DockDevice;
+
 inline constexpr std::uint8_t kVersionFormatDotted = 0xAA;
 inline constexpr int kMountCodeUnidentified = 255;
 
@@ -40,6 +42,14 @@ std::string TeleconverterSuffix(int teleconverterCode);
 // What the screens show of a device version: the first four characters for format 0xAA
 // ("f.ff" for the unreadable version), nothing for other formats.
 std::string DeviceVersionDisplay(std::string_view versionText, std::uint8_t formatByte);
+
+// Product codes that mean a mount converter sits on the lens dock.
+bool IsConverterProductCode(std::uint16_t productCode);
+
+// Whether a lens dock carries a mount converter: asks the attached device for its product
+// code, keeps a readable code as the device's product code and judges it. A failed request
+// or an unreadable code (0 or 0xFFFF) means a plain lens.
+bool ConverterOnDock(DockDevice& dock);
 
 // "%X" of a product code.
 std::string ProductCodeText(std::uint16_t productCode);

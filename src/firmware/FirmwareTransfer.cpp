@@ -107,12 +107,12 @@ class FirmwareFile {
 };
 
 // The device's answer to one transmission: it must come, and accept; the result on failure.
-std::optional<int> Acknowledged(const BlockVariant& v, bool answered, int status) {
-  if (!answered) {
+std::optional<int> Acknowledged(const BlockVariant& v, std::optional<int> status) {
+  if (!status) {
     ReportError(v.function, kErrResponse, v.reportedAck);
     return v.commandFailure;
   }
-  if (!Accepted(status)) {
+  if (!Accepted(*status)) {
     ReportError(v.function, kErrUpdateStatus);
     return v.commandFailure;
   }
@@ -134,10 +134,8 @@ std::optional<int> SendBlock256(const BlockVariant& v, dock::DockDevice& device,
       ReportError(v.function, kErrRequest, v.reportedData);
       return v.commandFailure;
     }
-    int status = dock::kStatusNoAnswer;
-    std::uint16_t w1 = 0, w2 = 0, w3 = 0;
-    const bool answered = device.ReadSubPacketAck(v.ack, status, w1, w2, w3);
-    if (const std::optional<int> failed = Acknowledged(v, answered, status)) return failed;
+    const std::optional<dock::SubPacketAck> ack = device.ReadSubPacketAck(v.ack);
+    if (const std::optional<int> failed = Acknowledged(v, ack ? std::optional(ack->status) : std::nullopt)) return failed;
   }
   return std::nullopt;
 }
@@ -153,10 +151,8 @@ std::optional<int> SendBlock32(const BlockVariant& v, dock::DockDevice& device, 
     ReportError(v.function, kErrRequest, v.reportedData);
     return v.commandFailure;
   }
-  int status = dock::kStatusNoAnswer;
-  std::uint16_t w1 = 0, w2 = 0;
-  const bool answered = device.ReadAck(v.ack, status, w1, w2);
-  return Acknowledged(v, answered, status);
+  const std::optional<dock::Ack> ack = device.ReadAck(v.ack);
+  return Acknowledged(v, ack ? std::optional(ack->status) : std::nullopt);
 }
 
 // Bytes of the file one block carries.
@@ -203,8 +199,7 @@ int TransferBlocks(const BlockVariant& v, dock::DockDevice& device, const std::s
     ReportError(v.function, kErrFileSize, 0, path);
     return kTransferDataFailure;
   }
-  int status = dock::kStatusNoAnswer;
-  if (!device.CommandAndWait(v.startRequest, v.startReply, status)) {
+  if (!device.CommandAndWait(v.startRequest, v.startReply)) {
     ReportError(v.function, kErrRequest, v.reportedStart);
     return v.commandFailure;
   }
@@ -253,8 +248,7 @@ int SendSectors(dock::DockDevice& device, const std::string& path, const update:
   std::vector<std::uint32_t> lengths;
   lengths.reserve(entries);
   for (std::size_t i = 0; i < entries; ++i) lengths.push_back(static_cast<std::uint32_t>(map.length[i]));
-  int status = dock::kStatusNoAnswer;
-  if (!device.SendSectorTable(status, starts, lengths)) {
+  if (!device.SendSectorTable(starts, lengths)) {
     ReportError(fn, kErrRequest, cmd::kLensUpdateStart);
     return kTransferDeviceFailure;
   }
@@ -330,8 +324,7 @@ void ReconnectConverter(dock::DockDevice& device, const ReconnectTiming& timing)
     if (device.FindDevice(dock::kProductMountConverter, readOpened, writeOpened)) {
       device.SetDeviceKind(dock::DeviceKind::MountConverter);
       const dock::PollingPause pause(device);
-      int status = dock::kStatusNoAnswer;
-      if (device.RequestStatus(status)) return;
+      if (device.RequestStatus()) return;
     }
     if (attempt + 1 < timing.attempts) std::this_thread::sleep_for(timing.retryWait);
   }

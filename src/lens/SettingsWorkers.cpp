@@ -64,8 +64,7 @@ int ReadArea(DockDevice& device, const BlockMap& map, const AreaCommands& comman
              std::vector<Image*> images, TransferProgress& progress) {
   const auto blocks = BlocksOf(map);
   if (!blocks) return kTransferDataFailure;
-  int status = 0;
-  if (!device.CommandAndWait(commands.readStart, commands.readStartReply, status)) {
+  if (!device.CommandAndWait(commands.readStart, commands.readStartReply)) {
     ReportError(functionNumber, kErrCommand, commands.readStart);
     return kTransferDeviceFailure;
   }
@@ -81,16 +80,12 @@ int ReadArea(DockDevice& device, const BlockMap& map, const AreaCommands& comman
         ReportError(functionNumber, kErrCommand, commands.readUnit);
         return kTransferDeviceFailure;
       }
-      dock::Unit unit;
-      unit.fill(0xFF);
-      std::uint16_t echoedTotal = 0, echoedIndex = 0;
-      int unitStatus = 0;
-      if (!device.ReadBlock(commands.readUnitReply, echoedTotal, echoedIndex, unit, unitStatus) ||
-          unitStatus != dock::kStatusDone) {
+      const std::optional<dock::UnitRead> unit = device.ReadBlock(commands.readUnitReply);
+      if (!unit || unit->status != dock::kStatusDone) {
         ReportError(functionNumber, kErrResponse, commands.readUnitReply);
         return kTransferDeviceFailure;
       }
-      std::copy(unit.begin(), unit.end(),
+      std::copy(unit->data.begin(), unit->data.end(),
                 block.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(u - span.start) * dock::kUnitSize));
       progress.SetPosition(done++);
     }
@@ -147,13 +142,12 @@ bool WriteUnit(DockDevice& device, const WritePlan& plan, const BlockSpan& span,
     if (plan.reporting == Reporting::kCsWriter) ReportError(plan.functionNumber, kErrCommand, commands.writeUnit);
     return false;
   }
-  int ackStatus = 0;
-  std::uint16_t echoedTotal = 0, echoedIndex = 0;
-  if (!device.ReadAck(commands.writeAck, ackStatus, echoedTotal, echoedIndex)) {
+  const std::optional<dock::Ack> ack = device.ReadAck(commands.writeAck);
+  if (!ack) {
     if (plan.reporting != Reporting::kQuiet) ReportError(plan.functionNumber, kErrResponse, commands.writeAck);
     return false;
   }
-  if (ackStatus != dock::kStatusDone && ackStatus != dock::kStatusAccepted) {
+  if (ack->status != dock::kStatusDone && ack->status != dock::kStatusAccepted) {
     if (plan.reporting != Reporting::kQuiet) {
       ReportError(plan.functionNumber, kErrUpdateStatus, 0, "UPDATE_STATUS Command Err");
     }
@@ -174,8 +168,7 @@ int WriteArea(DockDevice& device, const WritePlan& plan, TransferProgress& progr
   }
 
   progress.SetTotal(plan.map->total);
-  int status = 0;
-  if (!device.CommandAndWait(commands.writeStart, commands.writeStartReply, status)) {
+  if (!device.CommandAndWait(commands.writeStart, commands.writeStartReply)) {
     ReportError(plan.functionNumber, kErrCommand, commands.writeStart);
     return kTransferDeviceFailure;
   }
@@ -392,7 +385,9 @@ bool SettingsController::BothDataRead(bool& failed, bool beforeUpdate) {
     const bool answered = WaitForDevice([&] {
       if (beforeUpdate) return device_.RequestStatusExclusive(&status);
       device_.StopPolling();
-      return device_.RequestStatus(status);
+      const std::optional<int> answer = device_.RequestStatus();
+      status = answer.value_or(dock::kStatusNoAnswer);
+      return answer.has_value();
     });
     if (!answered) {
       DeviceLost();

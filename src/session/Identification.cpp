@@ -48,25 +48,12 @@ StatusDecision DecideFlashStatus(int previous, int current) {
   }
 }
 
-// Whether the attached device reports a converter's product code; a failed request means
-// a plain lens.
-bool ConverterAttached(dock::DockDevice& device) {
-  dock::Report reply{};
-  if (!device.SendCommand(dock::cmd::kProductCode) || !device.ReadResponse(dock::cmd::kProductCodeReply, reply)) {
-    return false;
-  }
-  const std::uint16_t code = dock::ProductCodeReply::Decode(reply).productCode;
-  if (code == 0xFFFF || code == 0) return false;
-  device.SetProductCode(code);
-  return dock::IsConverterProductCode(code);
-}
-
 }  // namespace
 
 StatusDecision DecideStatus(dock::DockDevice& device, int previous, int current) {
   if (device.deviceKind() == dock::DeviceKind::Flash) return DecideFlashStatus(previous, current);
   StatusDecision d;
-  d.converterAttached = ConverterAttached(device);
+  d.converterAttached = dock::ConverterOnDock(device);
   device.SetDeviceKind(dock::DeviceKind::LensDock);
   switch (current) {
     case dock::kStatusNotFinished: d.meaning = StatusMeaning::kTakenOff; break;
@@ -100,7 +87,9 @@ SessionIdentity IdentifyAsSession(dock::DockDevice& device) {
 
   // The poll thread reports the first status when it differs from the last one known.
   const int previous = device.lastStatus();
-  id.statusRead = device.RequestStatus(id.status);
+  const std::optional<int> status = device.RequestStatus();
+  id.statusRead = status.has_value();
+  id.status = status.value_or(dock::kStatusNoAnswer);
   if (!id.statusRead || id.status == previous) return id;
   const StatusDecision decision = DecideStatus(device, previous, id.status);
   if (decision.meaning == StatusMeaning::kMounted) identifyAttached(decision.variant);

@@ -36,9 +36,7 @@ class DockCommandsTest : public ::testing::Test {
 
 TEST_F(DockCommandsTest, CommandAndWaitReadsPastNotFinishedUntilDone) {
   AnswerWith({Status(0x0602, 0x00), Status(0x0602, 0x00), Status(0x0602, 0xAA)});
-  int status = 0;
-  EXPECT_TRUE(dock_->CommandAndWait(cmd::kAfReadStart, cmd::kAfReadStartReply, status));
-  EXPECT_EQ(status, 0xAA);
+  EXPECT_EQ(dock_->CommandAndWait(cmd::kAfReadStart, cmd::kAfReadStartReply), std::optional<int>(0xAA));
   EXPECT_EQ(CodeOf(device_->Written().at(0)), cmd::kAfReadStart);
   EXPECT_EQ(device_->QueuedReplies(), 0u);
 }
@@ -46,25 +44,21 @@ TEST_F(DockCommandsTest, CommandAndWaitReadsPastNotFinishedUntilDone) {
 TEST_F(DockCommandsTest, CommandAndWaitFailsOnAnyOtherStatus) {
   for (const std::uint8_t bad : std::initializer_list<std::uint8_t>{0xCC, 0xEE, 0xFF, 0x01}) {
     AnswerWith({Status(0x0702, 0x00), Status(0x0702, bad), Status(0x0702, 0xAA)});
-    int status = 0;
-    EXPECT_FALSE(dock_->CommandAndWait(cmd::kCsReadStart, cmd::kCsReadStartReply, status)) << int(bad);
-    EXPECT_EQ(status, kStatusNoAnswer);
+    EXPECT_EQ(dock_->CommandAndWait(cmd::kCsReadStart, cmd::kCsReadStartReply), std::nullopt) << int(bad);
     device_->SetPresent(false);  // drop the unread reply
     device_->SetPresent(true);
   }
 }
 
 TEST_F(DockCommandsTest, CommandAndWaitFailsOnSilenceWrongCodeAndEndlessWork) {
-  int status = 0;
   AnswerWith({});
-  EXPECT_FALSE(dock_->CommandAndWait(cmd::kLensUpdateStart, cmd::kLensUpdateStartReply, status));
+  EXPECT_FALSE(dock_->CommandAndWait(cmd::kLensUpdateStart, cmd::kLensUpdateStartReply));
   AnswerWith({Status(0x0503, 0xAA)});
-  EXPECT_FALSE(dock_->CommandAndWait(cmd::kLensUpdateStart, cmd::kLensUpdateStartReply, status));
+  EXPECT_FALSE(dock_->CommandAndWait(cmd::kLensUpdateStart, cmd::kLensUpdateStartReply));
   // A device that keeps saying "not finished" is given up after the still-working limit.
   dock_->SetStillWorkingLimit(std::chrono::milliseconds(100));
   device_->SetResponder([](const Report&) { return std::vector<Report>(400, Status(0x0507, 0x00)); });
-  EXPECT_FALSE(dock_->CommandAndWait(cmd::kDockUpdateStart, cmd::kDockUpdateStartReply, status));
-  EXPECT_EQ(status, kStatusNoAnswer);
+  EXPECT_EQ(dock_->CommandAndWait(cmd::kDockUpdateStart, cmd::kDockUpdateStartReply), std::nullopt);
 }
 
 TEST_F(DockCommandsTest, ReadAckAcceptsNotFinishedDoneAndAccepted) {
@@ -72,11 +66,12 @@ TEST_F(DockCommandsTest, ReadAckAcceptsNotFinishedDoneAndAccepted) {
   for (const auto& [byte, ok] : cases) {
     AnswerWith({AckReply{cmd::kLensBlockAck, 3, 1, byte}.Encode()});
     ASSERT_TRUE(dock_->SendBlock(cmd::kLensBlock, 3, 1, Unit{}));
-    int status = 0;
-    std::uint16_t w1 = 0, w2 = 0;
-    EXPECT_EQ(dock_->ReadAck(cmd::kLensBlockAck, status, w1, w2), ok) << int(byte);
-    EXPECT_EQ(status, ok ? byte : kStatusNoAnswer);
-    EXPECT_EQ(w1, 3);
+    const std::optional<Ack> ack = dock_->ReadAck(cmd::kLensBlockAck);
+    ASSERT_EQ(ack.has_value(), ok) << int(byte);
+    if (!ack) continue;
+    EXPECT_EQ(ack->status, byte);
+    EXPECT_EQ(ack->total, 3);
+    EXPECT_EQ(ack->index, 1);
   }
 }
 
@@ -90,10 +85,12 @@ TEST_F(DockCommandsTest, ReadSubPacketAckJudgesByteNine) {
     AnswerWith({SubPacketAckReply{cmd::kDockSubPacketAck, 1, 2, 3, c.accept, c.status}.Encode()});
     const std::uint8_t data[52] = {1, 2, 3};
     ASSERT_TRUE(dock_->SendSubPacket(cmd::kDockSubPacket, 9, 2, 4, data));
-    int status = 0;
-    std::uint16_t w1 = 0, w2 = 0, w3 = 0;
-    EXPECT_EQ(dock_->ReadSubPacketAck(cmd::kDockSubPacketAck, status, w1, w2, w3), c.ok);
-    EXPECT_EQ(status, c.expected);
+    const std::optional<SubPacketAck> ack = dock_->ReadSubPacketAck(cmd::kDockSubPacketAck);
+    ASSERT_EQ(ack.has_value(), c.ok);
+    EXPECT_EQ(ack ? ack->status : kStatusNoAnswer, c.expected);
+    if (ack) {
+      EXPECT_EQ(ack->subPacket, 3);
+    }
   }
   const auto sent = SubPacketRequest::Decode(device_->Written().back());
   EXPECT_EQ(sent.total, 9);
@@ -104,19 +101,23 @@ TEST_F(DockCommandsTest, ReadSubPacketAckJudgesByteNine) {
   EXPECT_FALSE(dock_->SendSubPacket(cmd::kDockSubPacket, 1, 0, 0, tooLong));
 }
 
-TEST_F(DockCommandsTest, ReadBlockCopiesDataEvenWhenTheStatusFails) {
-  DataUnitReply reply{cmd::kAfReadUnitReply, 10, 4, {}, 0xFF};
-  reply.data[0] = 0x12;
-  reply.data[31] = 0x34;
-  AnswerWith({reply.Encode()});
-  ASSERT_TRUE(dock_->SendWords(cmd::kAfReadUnit, 10, 4));
-  std::uint16_t w1 = 0, w2 = 0;
-  Unit data{};
-  int status = 0;
-  EXPECT_FALSE(dock_->ReadBlock(cmd::kAfReadUnitReply, w1, w2, data, status));
-  EXPECT_EQ(status, kStatusNoAnswer);
-  EXPECT_EQ(data[0], 0x12);
-  EXPECT_EQ(data[31], 0x34);
+TEST_F(DockCommandsTest, ReadBlockTakesTheUnitOnlyWithNotFinishedOrDone) {
+  const std::pair<std::uint8_t, bool> cases[] = {{0xAA, true}, {0x00, true}, {0xFF, false}, {0xCC, false}};
+  for (const auto& [byte, ok] : cases) {
+    DataUnitReply reply{cmd::kAfReadUnitReply, 10, 4, {}, byte};
+    reply.data[0] = 0x12;
+    reply.data[31] = 0x34;
+    AnswerWith({reply.Encode()});
+    ASSERT_TRUE(dock_->SendWords(cmd::kAfReadUnit, 10, 4));
+    const std::optional<UnitRead> unit = dock_->ReadBlock(cmd::kAfReadUnitReply);
+    ASSERT_EQ(unit.has_value(), ok) << int(byte);
+    if (!unit) continue;
+    EXPECT_EQ(unit->status, byte);
+    EXPECT_EQ(unit->total, 10);
+    EXPECT_EQ(unit->index, 4);
+    EXPECT_EQ(unit->data[0], 0x12);
+    EXPECT_EQ(unit->data[31], 0x34);
+  }
   const auto sent = WordsRequest::Decode(device_->Written().back());
   EXPECT_EQ(sent.total, 10);
   EXPECT_EQ(sent.index, 4);
@@ -127,9 +128,7 @@ TEST_F(DockCommandsTest, StatusRequestTakesOnlyTheFiveStatusBytes) {
                                                 {0xFF, 0xFF}, {0x01, kStatusNoAnswer}, {0x55, kStatusNoAnswer}};
   for (const auto& [byte, expected] : cases) {
     AnswerWith({Status(cmd::kStatusReply, byte)});
-    int status = 0;
-    EXPECT_EQ(dock_->RequestStatus(status), expected != kStatusNoAnswer);
-    EXPECT_EQ(status, expected);
+    EXPECT_EQ(dock_->RequestStatus().value_or(kStatusNoAnswer), expected) << int(byte);
   }
   AnswerWith({Status(cmd::kStatusReply, 0xEE)});
   EXPECT_FALSE(dock_->IsNotBusy());
@@ -158,9 +157,7 @@ TEST_F(DockCommandsTest, SectorTableIsSentInChunksOfSeven) {
         starts.push_back(0x10000u + static_cast<std::uint32_t>(i) * 0x100u);
         units.push_back(i == 0 ? 0x1000u : static_cast<std::uint32_t>(i));
       }
-      int status = 0;
-      ASSERT_TRUE(dock_->SendSectorTable(status, starts, units)) << c.entries;
-      EXPECT_EQ(status, 0xAA);
+      ASSERT_EQ(dock_->SendSectorTable(starts, units), std::optional<int>(0xAA)) << c.entries;
       EXPECT_EQ(device_->QueuedReplies(), 0u);
       const auto written = device_->Written();
       ASSERT_EQ(written.size() - before, c.entriesPerChunk.size()) << c.entries;
@@ -191,21 +188,18 @@ TEST_F(DockCommandsTest, SectorTableIsSentInChunksOfSeven) {
 TEST_F(DockCommandsTest, SectorTableFailsWhenTheFirstChunkIsRefused) {
   AnswerWith({Status(0x0512, 0xCC), Status(0x0512, 0xEE)});
   const std::uint32_t starts[] = {0}, units[] = {1};
-  int status = 0;
-  EXPECT_FALSE(dock_->SendSectorTable(status, starts, units));
-  EXPECT_EQ(status, kStatusNoAnswer);
+  EXPECT_EQ(dock_->SendSectorTable(starts, units), std::nullopt);
   AnswerWith({});
-  EXPECT_FALSE(dock_->SendSectorTable(status, starts, units));
+  EXPECT_EQ(dock_->SendSectorTable(starts, units), std::nullopt);
 }
 
 TEST_F(DockCommandsTest, NothingMovesWhenTheDeviceIsNotReady) {
   dock_->Close();
   dock_->Close();  // twice is harmless
   const std::size_t before = device_->Written().size();
-  int status = 0;
   EXPECT_FALSE(dock_->SendCommand(cmd::kStatus));
-  EXPECT_FALSE(dock_->RequestStatus(status));
-  EXPECT_FALSE(dock_->CommandAndWait(cmd::kAfReadStart, cmd::kAfReadStartReply, status));
+  EXPECT_EQ(dock_->RequestStatus(), std::nullopt);
+  EXPECT_EQ(dock_->CommandAndWait(cmd::kAfReadStart, cmd::kAfReadStartReply), std::nullopt);
   EXPECT_EQ(device_->Written().size(), before);
   EXPECT_EQ(dock_->lastStatus(), 0);
 }

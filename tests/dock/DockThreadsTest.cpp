@@ -120,9 +120,7 @@ TEST(DockThreads, DeviceWithOtherReportLengthsNeverBecomesReady) {
   ASSERT_TRUE(dock.FindDevice(kProductLensDock, r, w));
   EXPECT_TRUE(dock.Record().has_value());
   EXPECT_FALSE(dock.IsReady());
-  int status = 0;
-  EXPECT_FALSE(dock.RequestStatus(status));
-  EXPECT_EQ(status, kStatusNoAnswer);
+  EXPECT_EQ(dock.RequestStatus(), std::nullopt);
   dock.Close();
 
   dock.StartConnectThread();

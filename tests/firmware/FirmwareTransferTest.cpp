@@ -65,12 +65,10 @@ TEST_P(BlockVariantTest, CarriesTheFileFromTheMapAddressesAndEndsWithTheNewVersi
     // The worker found the restarted converter again and it answers.
     EXPECT_TRUE(dock_->IsReady());
     EXPECT_EQ(dock_->deviceKind(), dock::DeviceKind::MountConverter);
-    int status = 0;
-    EXPECT_TRUE(dock_->RequestStatus(status));
+    EXPECT_TRUE(dock_->RequestStatus().has_value());
   } else if (type == lens::kTransferDockFirmware) {
     // The dock went away; finding it again is the controller's connect thread's work.
-    int status = 0;
-    EXPECT_FALSE(dock_->RequestStatus(status));
+    EXPECT_FALSE(dock_->RequestStatus().has_value());
   }
 }
 
