@@ -23,7 +23,7 @@ class ImportUi : public cbx::test::SilentSessionUi {
  public:
   explicit ImportUi(std::string file) : file_(std::move(file)) {}
   int Reply(int kind, const std::string&) override {
-    return kind == kMessageConfirmImport ? cbx::kResultYes : cbx::kResultAcknowledged;
+    return kind == cbx::kMessageConfirmImport ? cbx::kResultYes : cbx::kResultAcknowledged;
   }
   std::optional<std::string> ChooseHistoryFile(bool) override { return file_; }
 
