@@ -165,7 +165,7 @@ class CliSession {
 
   // A one-shot command serves the device it found once: the attached device's sequence
   // has ended and no firmware restart is awaited.
-  bool Served() { return mode_ != Mode::kWatch && attachedHandled_ && !run_.State().restartPending; }
+  bool Served() { return mode_ != Mode::kWatch && attachedHandled_ && !run_.State().session.restartPending; }
 
   // Hands the device events to the controller, as the window's message loop does, until
   // the device found has been served, it settles, or the bound is reached.
@@ -184,7 +184,7 @@ class CliSession {
       if (auto e = events_.Next(std::chrono::milliseconds(100))) {
         if (mode_ == Mode::kWatch && e->message != WM_START_MONITORING) ui_.Emit(EventJson(*e));
         const bool arrival = e->message == WM_DOCK_OPENED && e->wParam != 0;
-        if (arrival && opened && !state.restartPending && mode_ != Mode::kWatch) {
+        if (arrival && opened && !state.session.restartPending && mode_ != Mode::kWatch) {
           // Back after a failure: serving it again would repeat what just failed.
           cameBack_ = true;
           break;
@@ -198,8 +198,8 @@ class CliSession {
       if (mode_ == Mode::kWatch) continue;
       const auto now = Clock::now();
       if (!opened && now - start > wait) return ReportNoDevice(run_.Dock(), std::cerr);
-      if (opened && !state.restartPending && now - lastActivity > kSettle) break;
-      if (state.restartPending && now - lastActivity > kRestartLimit) break;
+      if (opened && !state.session.restartPending && now - lastActivity > kSettle) break;
+      if (state.session.restartPending && now - lastActivity > kRestartLimit) break;
     }
     if (attachedInstalled_) ReadStatusAfterInstall();
     std::signal(SIGINT, SIG_DFL);
@@ -230,7 +230,7 @@ class CliSession {
 
   int ReportCheck() {
     AppState& state = run_.State();
-    const bool lost = !state.dockConnected;
+    const bool lost = !state.session.dockConnected;
     nlohmann::ordered_json usb;
     usb["deviceKind"] = dock::DeviceKindName(run_.Dock().deviceKind());
     const auto usbCheck = FirstCheck(true);

@@ -57,7 +57,7 @@ int RunDockWorker(FirmwareUpdater& u, int transferType) {
   return u.host.Run(
       transferType,
       [&u, transferType](lens::TransferProgress& progress) {
-        return DockFWUpdateThread(transferType, u.device, u.state.dock, u.state.restartPending, progress,
+        return DockFWUpdateThread(transferType, u.device, u.state.dock, u.state.session.restartPending, progress,
                                   u.reconnect);
       },
       u.progress);

@@ -377,7 +377,7 @@ bool SettingsController::BothDataRead(bool& failed, bool beforeUpdate) {
   const update::CLensUpdateInfoData& info = model_.LensInfo();
   if (!info.CustomSW && !info.FocusCtrl && !info.MFCtrl && !info.AFFuncBCtrl && !info.MFSensCtrl) return true;
 
-  state_.sequenceActive = true;
+  state_.session.sequenceActive = true;
   const bool result = [&] {
     const bool stoppedPolling = !beforeUpdate && device_.IsPolling();
     int status = dock::kStatusNoAnswer;
@@ -427,13 +427,13 @@ bool SettingsController::BothDataRead(bool& failed, bool beforeUpdate) {
     restartPolling();
     return true;
   }();
-  state_.sequenceActive = false;
+  state_.session.sequenceActive = false;
   return result;
 }
 
 bool SettingsController::WriteOperation(int functionNumber, int transferType, bool managesPolling, bool& failed) {
   failed = false;
-  state_.sequenceActive = true;
+  state_.session.sequenceActive = true;
   const bool result = [&] {
     const bool stoppedPolling = managesPolling && device_.IsPolling();
     const auto restartPolling = [&] {
@@ -478,7 +478,7 @@ bool SettingsController::WriteOperation(int functionNumber, int transferType, bo
     restartPolling();
     return transfer == kTransferSuccess;
   }();
-  state_.sequenceActive = false;
+  state_.session.sequenceActive = false;
   return result;
 }
 

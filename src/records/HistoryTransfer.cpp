@@ -44,7 +44,7 @@ std::string Staging(const HistoryLocations& l) { return InData(l, kImportStaging
 class LinkSuspension {
  public:
   explicit LinkSuspension(TransferContext& context) : context_(context) {
-    context_.state.exportImportRunning = true;
+    context_.state.frontEnd.exportImportRunning = true;
     if (context_.dock != nullptr) {
       context_.dock->StopPolling();
       context_.dock->StopConnectThread();
@@ -52,7 +52,7 @@ class LinkSuspension {
     }
   }
   ~LinkSuspension() {
-    context_.state.exportImportRunning = false;
+    context_.state.frontEnd.exportImportRunning = false;
     if (context_.dock != nullptr) context_.dock->StartConnectThread();
   }
   LinkSuspension(const LinkSuspension&) = delete;

@@ -18,10 +18,10 @@ RunLifecycle::StartResult RunLifecycle::Start(AppState& state) {
   // Missing text files leave the tables empty; the run goes on with empty texts.
   texts_.LoadTexts(JoinPath(GetFolder(kFolderStrings), kStringFileName));
   texts_.LoadFonts(JoinPath(GetFolder(kFolderFonts), kFontFileName));
-  state.uiLanguage = SelectLanguage(texts_, state.uiLanguage);
+  state.config.uiLanguage = SelectLanguage(texts_, state.config.uiLanguage);
   ReadConfiguration(config_, JoinPath(locations_.dataFolder, kConfigFileName));
-  state.serverUrlOverride = config_.serverUrlOverride;
-  state.emcTestEnabled = config_.emcTestEnabled;
+  state.config.serverUrlOverride = config_.serverUrlOverride;
+  state.config.emcTestEnabled = config_.emcTestEnabled;
   OpenRunLog(config_.logEnabled, locations_.dataFolder);
   // An import or export a crash cut short is put right before anything reads the histories.
   recovery_ = RecoverInterruptedTransfer(locations_);

@@ -24,16 +24,16 @@ void StoreDockReading(AppState& st, const DockReading& r, bool converter) {
 }  // namespace
 
 void SessionController::BeginDockSequence() {
-  s_.state.sequenceActive = true;
-  s_.state.sequenceBusy = true;
+  s_.state.session.sequenceActive = true;
+  s_.state.session.sequenceBusy = true;
   s_.dock.StopPolling();
   s_.state.dock.dockVersionUnreadable = 0;
   s_.state.dock.dockDisplayVer.clear();
 }
 
 void SessionController::EndDockSequence() {
-  s_.state.sequenceBusy = false;
-  s_.state.sequenceActive = false;
+  s_.state.session.sequenceBusy = false;
+  s_.state.session.sequenceActive = false;
 }
 
 int SessionController::RunCheck(int checkKind, int waitKind) {
@@ -119,13 +119,13 @@ void SessionController::FollowDockCheckResult(int result, bool automatic, bool f
     case update::kCheckNoInformation: AskQuietly(kMessageInformation, Text(kTextNoInformation)); break;
     case update::kCheckProgramTooOld:
       if (!flash) break;
-      st.openMessageDialog = kMessageProgramTooOld;
+      st.dialogs.openMessageDialog = kMessageProgramTooOld;
       SetSequenceActive(false);
       if (s_.ui.AskMessage(kMessageProgramTooOld, Text(kTextProgramTooOld)) == kResultYes) {
         s_.ui.OpenProgramWebPage();
       }
       SetSequenceActive(true);
-      st.openMessageDialog = 0;
+      st.dialogs.openMessageDialog = 0;
       break;
     default: break;
   }
@@ -144,7 +144,7 @@ void SessionController::InstallDockUpdate() {
 void SessionController::OnDockRestarted() {
   aboutUsbDevice_ = true;
   AppState& st = s_.state;
-  st.restartPending = false;
+  st.session.restartPending = false;
   s_.dock.StopPolling();
   s_.dock.SetLastStatus(0);
 
@@ -168,9 +168,9 @@ void SessionController::OnDockRestarted() {
   } else if (result != update::kCheckFailed) {
     const bool noInformation = result == update::kCheckNoInformation;
     const int kind = noInformation ? kMessageInformation : kMessageUpdated;
-    st.openMessageDialog = kind;
+    st.dialogs.openMessageDialog = kind;
     s_.ui.AskMessage(kind, noInformation ? Text(kTextNoInformation) : DockVersionLine());
-    st.openMessageDialog = 0;
+    st.dialogs.openMessageDialog = 0;
   }
   s_.dock.StartPolling();
 }
@@ -191,7 +191,7 @@ void SessionController::StartConverterSequence(bool automatic) {
   StoreDockReading(st, reading, true);
   st.dockCapability = reading.capability;
   st.dock.dockVersionUnreadable = reading.version == kUnreadableDockVersion ? 1 : 0;
-  if (st.restartPending) {
+  if (st.session.restartPending) {
     // Back from its own update: the reconnect wait leads to OnConverterRestarted.
     EndDockSequence();
     return;
@@ -204,7 +204,7 @@ void SessionController::StartConverterSequence(bool automatic) {
 void SessionController::OnConverterRestarted() {
   aboutUsbDevice_ = true;
   AppState& st = s_.state;
-  st.restartPending = false;
+  st.session.restartPending = false;
   s_.dock.StopPolling();
   s_.dock.SetLastStatus(0);
 

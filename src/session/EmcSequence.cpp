@@ -12,16 +12,16 @@ namespace cbx::session {
 bool SessionController::EmcTest() {
   if (emcInProgress_.exchange(true)) return false;
   AppState& st = s_.state;
-  st.emcRunning = true;
+  st.session.emcRunning = true;
   // Marked busy so that device-change probes keep off the device while the worker holds it:
   // a status request between a worker's request and its reply would take that reply.
-  const bool wasActive = st.sequenceActive.exchange(true);
+  const bool wasActive = st.session.sequenceActive.exchange(true);
   // However the test ends, the device is watched again and the next test may start.
   struct Restore {
     SessionController& self;
     bool wasActive;
     ~Restore() {
-      self.s_.state.sequenceActive = wasActive;
+      self.s_.state.session.sequenceActive = wasActive;
       if (!self.s_.dock.IsPolling()) self.s_.dock.StartPolling();
       self.emcInProgress_ = false;
     }
@@ -42,7 +42,7 @@ bool SessionController::EmcTest() {
   // the way out, and its loss is handled then.
   const bool cancelled = result == lens::kTransferSuccess;
   if (cancelled) {
-    st.emcRunning = false;
+    st.session.emcRunning = false;
   } else {
     // The dialog is gone by now; without a word the test would just vanish.
     s_.ui.AskMessage(kMessageInformation, Text(kTextCannotCommunicate));

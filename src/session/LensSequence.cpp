@@ -108,7 +108,7 @@ void SessionController::ShowCurrentDevice(int homeScreen) {
 void SessionController::StartLensFWUpdateSequence(LensVariant variant, bool automatic, LensOutcome& out) {
   aboutUsbDevice_ = variant == LensVariant::kConverter;
   RunLensSteps(variant, automatic, out);
-  if (variant == LensVariant::kConverter) s_.state.sequenceBusy = false;
+  if (variant == LensVariant::kConverter) s_.state.session.sequenceBusy = false;
   SetSequenceActive(false);
   if (onLensOutcome) onLensOutcome(variant, out);
 }
@@ -137,9 +137,9 @@ bool SessionController::Gone(const Probe& probe) {
 
 void SessionController::RunLensSteps(LensVariant variant, bool automatic, LensOutcome& out) {
   AppState& st = s_.state;
-  st.sequenceActive = true;
+  st.session.sequenceActive = true;
   out = LensOutcome{};
-  st.lensVersionUnreadable = false;
+  st.session.lensVersionUnreadable = false;
   s_.dock.StopPolling();
   LensRun r(VariantOf(variant), automatic, out, st.currentDevice);
   r.flash = variant == LensVariant::kFlash;
@@ -210,7 +210,7 @@ bool SessionController::IdentifyAttached(LensRun& r) {
   if (!r.converter && s_.dock.lastStatus() == dock::kStatusWorking) {
     r.wasCC = true;
     if (r.v.versionUnreadableTest && device.rawVersion == update::GetVersionMask(device)) {
-      s_.state.lensVersionUnreadable = true;
+      s_.state.session.lensVersionUnreadable = true;
     }
   }
   return true;
@@ -316,7 +316,7 @@ SessionController::LensNext SessionController::OfferUpdate(LensRun& r) {
   if (!accepted) return LensNext::kCommonEnd;
   if (r.converter) {
     if (firmware::ConverterFWUpdate(s_.updater)) {
-      s_.state.lensVersionUnreadable = false;
+      s_.state.session.lensVersionUnreadable = false;
       r.out.showDoneNotice = true;
       r.updated = true;
     } else {
@@ -365,7 +365,7 @@ SessionController::LensNext SessionController::InstallUpdate(LensRun& r) {
     r.out.showBlockedMessage = true;
     return LensNext::kCommonEnd;
   }
-  s_.state.lensVersionUnreadable = false;
+  s_.state.session.lensVersionUnreadable = false;
   if (r.wasCC) s_.dock.SetLastStatus(dock::kStatusDone);
   return RecheckAfterUpdate(r);
 }
@@ -392,7 +392,7 @@ SessionController::LensNext SessionController::RecheckAfterUpdate(LensRun& r) {
   }
   if (recheck == update::kCheckFailed) {
     ReportError(kFnLensSequence, kErrCheckLensUpdate);
-    if (!s_.state.emcTestEnabled) s_.ui.AskMessage(r.v.checkFailureKind);
+    if (!s_.state.config.emcTestEnabled) s_.ui.AskMessage(r.v.checkFailureKind);
     r.out.sequenceOk = false;
     ReportError(kFnLensSequence, kErrLensInfo);
     r.out.forgetDevice = true;
@@ -430,7 +430,7 @@ SessionController::LensNext SessionController::CheckFailed(LensRun& r) {
   update::CLensUpdateInfoData& device = r.device;
   ReportError(kFnLensSequence, kErrCheckLensUpdate);
   if (!r.inHistory) {
-    if (!st.emcTestEnabled) s_.ui.AskMessage(r.v.checkFailureKind);
+    if (!st.config.emcTestEnabled) s_.ui.AskMessage(r.v.checkFailureKind);
     r.out.sequenceOk = false;
     ReportError(kFnLensSequence, kErrLensInfo);
     return LensNext::kTail;
@@ -444,7 +444,7 @@ SessionController::LensNext SessionController::CheckFailed(LensRun& r) {
     r.out.customAllowed = false;
   }
   // A known lens is shown from its record; a user who asked for the check hears it failed.
-  if (!r.automatic && !st.emcTestEnabled) s_.ui.AskMessage(r.v.checkFailureKind);
+  if (!r.automatic && !st.config.emcTestEnabled) s_.ui.AskMessage(r.v.checkFailureKind);
   return LensNext::kCommonEnd;
 }
 
@@ -501,7 +501,7 @@ void SessionController::HandleAutomaticOutcome(LensVariant variant, const LensOu
       st.currentDevice.controllerValue = o.flashUpdateAllowed ? 1 : 0;
       if (o.flashUpdateAllowed) s_.ui.HomeMessage(UM_FLASH_HOME, true, o.customAllowed);
     } else {
-      s_.ui.HomeMessage(st.converterAttached ? UM_MOUNT_HOME : UM_LENS_HOME, true, o.customAllowed);
+      s_.ui.HomeMessage(st.session.converterAttached ? UM_MOUNT_HOME : UM_LENS_HOME, true, o.customAllowed);
     }
     if (readFailed) AskWaitPublished(kMessageReadSettingsFailed);
     return;
@@ -532,7 +532,7 @@ bool SessionController::ShowFailureMessage(LensVariant variant, const LensOutcom
 SessionController::HomeRefresh SessionController::OnHomeUpdateButton(int homeScreen) {
   AppState& st = s_.state;
   constexpr int kMountHome = 9, kFlashHome = 10;
-  if (homeScreen == kMountHome && !st.converterAttached) {
+  if (homeScreen == kMountHome && !st.session.converterAttached) {
     // The converter itself; its sequence sends the mount home's message.
     StartDockFWUpdateSequence(false);
     return {};

@@ -67,11 +67,11 @@ void SessionController::StartMonitoring() {
   s_.ui.RefreshHistoryList();
   s_.dock.RegisterArrival(&s_.events);
   if (!s_.dock.Record() && !s_.dock.IsConnecting()) s_.dock.StartConnectThread();
-  s_.state.monitoringStarted = true;
+  s_.state.session.monitoringStarted = true;
 }
 
 void SessionController::OnDeviceChange() {
-  if (s_.state.sequenceActive || !s_.state.monitoringStarted || s_.dock.IsConnecting()) return;
+  if (s_.state.session.sequenceActive || !s_.state.session.monitoringStarted || s_.dock.IsConnecting()) return;
   if (!s_.dock.RequestStatusExclusive()) DeviceLost();
 }
 
@@ -82,13 +82,13 @@ void SessionController::OnDockAccessDenied() {
 }
 
 void SessionController::OnDockOpened(bool opened) {
-  s_.state.converterAttached = false;
-  if (s_.state.exportImportRunning || !opened) return;
+  s_.state.session.converterAttached = false;
+  if (s_.state.frontEnd.exportImportRunning || !opened) return;
   const dock::DeviceKind kind = s_.dock.deviceKind();
   s_.ui.ShowScreen(lens::kScreenStart);
   s_.ui.HomeMessage(HomeMessageOf(kind), false, false);
   SetDockConnected(true);
-  if (s_.state.restartPending) {
+  if (s_.state.session.restartPending) {
     // The device came back from its own firmware update.
     if (kind == dock::DeviceKind::MountConverter) StartDockFWUpdateSequence(true);
     StartReconnectWait();
@@ -103,15 +103,15 @@ void SessionController::OnDockOpened(bool opened) {
 }
 
 void SessionController::EndOpenDialogs() {
-  if (s_.state.openMessageDialog != 0) {
+  if (s_.state.dialogs.openMessageDialog != 0) {
     s_.ui.EndMessage(false);
-  } else if (s_.state.openWaitDialog != 0) {
+  } else if (s_.state.dialogs.openWaitDialog != 0) {
     s_.ui.EndWaitMessage();
   }
 }
 
 void SessionController::EndOpenMessageIfEndable() {
-  if (!s_.state.sequenceActive && s_.state.dialogEndable && s_.state.openMessageDialog != 0) {
+  if (!s_.state.session.sequenceActive && s_.state.dialogs.dialogEndable && s_.state.dialogs.openMessageDialog != 0) {
     s_.ui.EndMessage(false);
   }
 }
@@ -165,7 +165,7 @@ void SessionController::OnDockStatus(int previous, int current) {
     const dock::PollingPause pause(s_.dock);
     decision = DecideStatus(s_.dock, previous, current);
   }
-  s_.state.converterAttached = decision.converterAttached;
+  s_.state.session.converterAttached = decision.converterAttached;
   switch (decision.meaning) {
     case StatusMeaning::kTakenOff:
       EndOpenMessageIfEndable();
@@ -177,11 +177,11 @@ void SessionController::OnDockStatus(int previous, int current) {
       return;
     case StatusMeaning::kLost: DeviceLost(); return;
     case StatusMeaning::kMounted:
-      s_.ui.ShowScreen(current == dock::kStatusDone && s_.state.converterAttached ? lens::kScreenMountHome
+      s_.ui.ShowScreen(current == dock::kStatusDone && s_.state.session.converterAttached ? lens::kScreenMountHome
                                                                                : lens::kScreenStart);
       s_.ui.HomeMessage(UM_LENS_HOME, false, false);
       EndOpenDialogs();
-      if (s_.state.converterAttached) s_.ui.HomeMessage(UM_MOUNT_HOME, false, false);
+      if (s_.state.session.converterAttached) s_.ui.HomeMessage(UM_MOUNT_HOME, false, false);
       RunLensSequence(decision.variant);
       return;
     case StatusMeaning::kAccepted:
@@ -192,7 +192,7 @@ void SessionController::OnDockStatus(int previous, int current) {
 }
 
 void SessionController::EndForLoss() {
-  const int open = s_.state.openMessageDialog;
+  const int open = s_.state.dialogs.openMessageDialog;
   if (open != 0) {
     const bool cancel = std::find(kCancelOnLoss.begin(), kCancelOnLoss.end(), open) != kCancelOnLoss.end();
     s_.ui.EndMessage(!cancel);
@@ -279,7 +279,7 @@ bool SessionController::IsCurrentDeviceShown() const {
 }
 
 void SessionController::SetDockConnected(bool connected) {
-  s_.state.dockConnected = connected;
+  s_.state.session.dockConnected = connected;
   s_.ui.SetConnectionLamp(connected);
   if (connected) return;
   auto& d = s_.state.dock;
@@ -294,38 +294,38 @@ void SessionController::SetDockConnected(bool connected) {
 }
 
 int SessionController::AskWithPolling(int kind, const std::string& text) {
-  s_.state.openMessageDialog = kind;
+  s_.state.dialogs.openMessageDialog = kind;
   SetSequenceActive(false);
   s_.dock.StartPolling();
   const int answer = s_.ui.AskMessage(kind, text);
   SetSequenceActive(true);
   s_.dock.StopPolling();
-  s_.state.openMessageDialog = 0;
+  s_.state.dialogs.openMessageDialog = 0;
   return answer;
 }
 
 int SessionController::AskPublished(int kind, const std::string& text) {
-  s_.state.openMessageDialog = kind;
+  s_.state.dialogs.openMessageDialog = kind;
   const int answer = s_.ui.AskMessage(kind, text);
-  s_.state.openMessageDialog = 0;
+  s_.state.dialogs.openMessageDialog = 0;
   return answer;
 }
 
 int SessionController::AskWaitPublished(int kind, const std::string& text) {
-  s_.state.openWaitDialog = kind;
+  s_.state.dialogs.openWaitDialog = kind;
   const int answer = s_.ui.AskMessage(kind, text);
-  s_.state.openWaitDialog = 0;
+  s_.state.dialogs.openWaitDialog = 0;
   return answer;
 }
 
 int SessionController::AskQuietly(int kind, const std::string& text) {
   SetSequenceActive(false);
-  s_.state.openMessageDialog = kind;
-  s_.state.dialogEndable = false;
+  s_.state.dialogs.openMessageDialog = kind;
+  s_.state.dialogs.dialogEndable = false;
   const int answer = s_.ui.AskMessage(kind, text);
-  s_.state.openMessageDialog = 0;
+  s_.state.dialogs.openMessageDialog = 0;
   SetSequenceActive(true);
-  s_.state.dialogEndable = true;
+  s_.state.dialogs.dialogEndable = true;
   return answer;
 }
 
@@ -334,7 +334,7 @@ void SessionController::StartReconnectWait() {
   if (reconnectThread_.joinable()) reconnectThread_.join();
   reconnectThread_ = std::thread([this] {
     try {
-      while (s_.state.sequenceBusy) std::this_thread::sleep_for(reconnectStep_);
+      while (s_.state.session.sequenceBusy) std::this_thread::sleep_for(reconnectStep_);
       const bool converter = s_.dock.deviceKind() == dock::DeviceKind::MountConverter;
       s_.events.Post(Event{converter ? WM_CONVERTER_RESTARTED : WM_DOCK_RESTARTED, 0, 0});
     } catch (...) {

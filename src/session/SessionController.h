@@ -97,7 +97,7 @@ class SessionController {
   bool IsCurrentDeviceShown() const;
   bool NoCurrentDevice() const;
   void SetDockConnected(bool connected);
-  void SetSequenceActive(bool active) { s_.state.sequenceActive = active; }
+  void SetSequenceActive(bool active) { s_.state.session.sequenceActive = active; }
 
   // The sequence of the USB device itself: lens dock, flash unit or mount converter.
   void StartDockFWUpdateSequence(bool automatic);

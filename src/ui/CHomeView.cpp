@@ -69,7 +69,7 @@ void CHomeView::ShowScreen(int screenId) {
   if (screenId == lens::kScreenStart && onStartScreen) onStartScreen();
   // An EMC test that did not end cleanly starts again whenever its menu comes back.
   const AppState& st = context_.state;
-  if (screenId == lens::kScreenCustomMenu && st.emcRunning && st.emcTestEnabled && st.currentDevice.FocusCtrl != 0) {
+  if (screenId == lens::kScreenCustomMenu && st.session.emcRunning && st.config.emcTestEnabled && st.currentDevice.FocusCtrl != 0) {
     context_.controller.EmcTest();
   }
 }

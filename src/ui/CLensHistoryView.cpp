@@ -62,9 +62,9 @@ void CLensHistoryDialog::Click(int row, int column, const QPoint& point) {
 
 void CLensHistoryDialog::Delete(int row) {
   AppState& st = context_.state;
-  st.openMessageDialog = kMessageDeleteFromHistory;
+  st.dialogs.openMessageDialog = kMessageDeleteFromHistory;
   const int answer = ui_.AskMessage(kMessageDeleteFromHistory);
-  st.openMessageDialog = 0;
+  st.dialogs.openMessageDialog = 0;
   if (answer != kResultYes) return;
   const int index = RecordIndexOf(row);
   if (index < 0 || index >= st.lensHistory.Size()) return;

@@ -119,7 +119,7 @@ void CMainFrame::BuildMenu() {
   connect(about, &QAction::triggered, this, [this] { CAboutDlg(run_.Texts(), this).exec(); });
   QAction* network = help->addAction(Text(texts, kTextMenuServiceNetwork));
   connect(network, &QAction::triggered, this, [this] {
-    const bool japanese = run_.State().uiLanguage == 1;
+    const bool japanese = run_.State().config.uiLanguage == 1;
     QDesktopServices::openUrl(QUrl(QString::fromUtf8(japanese ? kServicePageJapanese : kServicePageEnglish)));
   });
 }
@@ -136,9 +136,9 @@ void CMainFrame::OpenDockInformation() {
   // Device loss closes it as if its close button were pressed; the removal seen by the
   // status poll leaves it alone meanwhile.
   ui_.SetPreferenceDialog(&dialog);
-  run_.State().dialogEndable = false;
+  run_.State().dialogs.dialogEndable = false;
   dialog.exec();
-  run_.State().dialogEndable = true;
+  run_.State().dialogs.dialogEndable = true;
   ui_.SetPreferenceDialog(nullptr);
 }
 
@@ -146,14 +146,14 @@ void CMainFrame::UpdateMenu() {
   AppState& st = run_.State();
   dock::DockDevice& dock = run_.Dock();
   const bool converter = dock.deviceKind() == dock::DeviceKind::MountConverter;
-  dockInfo_->setEnabled(!(converter && !st.converterAttached) && dock.IsReady() && st.dockMountCode != 0xFF);
+  dockInfo_->setEnabled(!(converter && !st.session.converterAttached) && dock.IsReady() && st.dockMountCode != 0xFF);
   const bool noLink = !converter && !dock.IsReady();
   import_->setEnabled(noLink);
   export_->setEnabled(noLink);
 }
 
 void CMainFrame::closeEvent(QCloseEvent* e) {
-  if (QApplication::activeModalWidget() != nullptr || run_.State().sequenceActive || !home_->LeaveShownScreen()) {
+  if (QApplication::activeModalWidget() != nullptr || run_.State().session.sequenceActive || !home_->LeaveShownScreen()) {
     e->ignore();
     return;
   }

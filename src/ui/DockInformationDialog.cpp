@@ -23,7 +23,7 @@ void DockInformationDialog::Fill() {
   AppState& st = context_.state;
   const dock::DeviceKind kind = dock_.deviceKind();
   const bool flash = kind == dock::DeviceKind::Flash;
-  const bool converter = st.converterAttached;
+  const bool converter = st.session.converterAttached;
   dockPicture_ = kind == dock::DeviceKind::LensDock || converter;
   flashPicture_ = !dockPicture_ && flash;
   const int mount = st.dockMountCode;
@@ -41,14 +41,14 @@ void DockInformationDialog::Fill() {
     information_.text = QStringLiteral("%1\n%2 %3").arg(QString::fromStdString(st.dock.dockMountName),
                                                        Text(context_.texts, kTextDockInfoFirmwareVersion), QString::fromStdString(version));
   }
-  check_->setEnabled(st.downloadEnabled);
+  check_->setEnabled(st.session.downloadEnabled);
   update();
 }
 
 void DockInformationDialog::OnCheck() {
   AppState& st = context_.state;
   if (dock_.deviceKind() == dock::DeviceKind::Flash) context_.controller.StartDockFWUpdateSequence(false);
-  if (dock_.deviceKind() == dock::DeviceKind::LensDock || st.converterAttached) {
+  if (dock_.deviceKind() == dock::DeviceKind::LensDock || st.session.converterAttached) {
     context_.controller.StartLensDockFWUpdateSequence(false);
   }
   if (!dock_.RequestStatusExclusive()) {

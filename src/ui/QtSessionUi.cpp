@@ -58,12 +58,12 @@ CMessageDlg* QtSessionUi::OpenDialog(int publishedKind) const {
 
 void QtSessionUi::EndMessage(bool withOk) {
   if (state_ == nullptr) return;
-  if (CMessageDlg* dialog = OpenDialog(state_->openMessageDialog)) dialog->EndFromOutside(withOk);
+  if (CMessageDlg* dialog = OpenDialog(state_->dialogs.openMessageDialog)) dialog->EndFromOutside(withOk);
 }
 
 void QtSessionUi::EndWaitMessage() {
   if (state_ == nullptr) return;
-  if (CMessageDlg* dialog = OpenDialog(state_->openWaitDialog)) dialog->EndFromOutside(true);
+  if (CMessageDlg* dialog = OpenDialog(state_->dialogs.openWaitDialog)) dialog->EndFromOutside(true);
 }
 
 void QtSessionUi::HideUpdateCheckWindow() {
@@ -147,7 +147,7 @@ void QtSessionUi::SetConnectionLamp(bool on) {
 }
 
 void QtSessionUi::OpenProgramWebPage() {
-  QDesktopServices::openUrl(QUrl(QString::fromUtf8(state_ != nullptr && state_->uiLanguage == 1 ? kProgramPageJapanese : kProgramPageEnglish)));
+  QDesktopServices::openUrl(QUrl(QString::fromUtf8(state_ != nullptr && state_->config.uiLanguage == 1 ? kProgramPageJapanese : kProgramPageEnglish)));
 }
 
 }  // namespace cbx::ui

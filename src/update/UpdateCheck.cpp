@@ -53,29 +53,29 @@ UpdateChecker::UpdateChecker(AppState& state, dock::DockDevice& dock, SessionUi&
       ui_(ui),
       lensDatabase_(std::move(lensDatabase)),
       programVersion_(std::move(programVersion)),
-      base_(GetServerBaseUrl(state.serverUrlOverride)) {}
+      base_(GetServerBaseUrl(state.config.serverUrlOverride)) {}
 
 HttpResult UpdateChecker::DownloadWithRetry(const std::string& url, const std::string& localPath, DownloadKind kind,
                                             bool deviceKnown) {
   while (true) {
-    state_.downloadEnabled = true;
+    state_.session.downloadEnabled = true;
     const HttpResult result = HttpGetToFile(url, localPath, LimitsOf(kind));
     if (result.ok) return result;
     if (result.errorCode == 0) return result;  // the server answered: nothing to retry
-    if (state_.emcTestEnabled) return result;  // unattended: no questions
+    if (state_.config.emcTestEnabled) return result;  // unattended: no questions
     const int answer = ui_.AskMessage(kMessageRetryDownload);
     if (!dock_.RequestStatusExclusive(nullptr)) return result;  // the device went away meanwhile
     if (answer != kResultClosed) continue;
     if (deviceKnown && ui_.AskMessage(kMessageKnownDeviceOffline) == kResultAcknowledged) {
       ui_.HideUpdateCheckWindow();
     }
-    state_.downloadEnabled = false;
+    state_.session.downloadEnabled = false;
     return result;
   }
 }
 
 bool UpdateChecker::DownloadFile(const std::string& url, const std::string& localPath, DownloadKind kind) {
-  state_.downloadEnabled = true;
+  state_.session.downloadEnabled = true;
   return HttpGetToFile(url, localPath, LimitsOf(kind)).ok;
 }
 
@@ -176,7 +176,7 @@ std::optional<int> UpdateChecker::FetchProductInfo(ProductCheck& c) {
       return kCheckFailed;
     }
     c.folder = std::move(*folder);
-    const bool unreadable = c.adapter ? state_.dock.dockVersionUnreadable != 0 : state_.lensVersionUnreadable.load();
+    const bool unreadable = c.adapter ? state_.dock.dockVersionUnreadable != 0 : state_.session.lensVersionUnreadable.load();
     const std::string name = unreadable ? "updateInfo.ini" : GetVersionText(record) + ".ini";
     const std::string url = UrlJoin(c.folder.url, name);
     const std::string localFolder = LocalProductFolder(lensDatabase_, c.folder.p, c.folder.m, c.folder.l);
@@ -187,8 +187,8 @@ std::optional<int> UpdateChecker::FetchProductInfo(ProductCheck& c) {
     if (fetched.ok) break;
     if (fetched.tooLarge || fetched.errorCode != 0) return InformationFailure(c.fnProduct, fetched, url);
     // A flash that is still recovering may only be known by its generic file.
-    if (c.kind == kCheckFlash && dock_.lastStatus() == dock::kStatusWorking && !state_.lensVersionUnreadable) {
-      state_.lensVersionUnreadable = true;
+    if (c.kind == kCheckFlash && dock_.lastStatus() == dock::kStatusWorking && !state_.session.lensVersionUnreadable) {
+      state_.session.lensVersionUnreadable = true;
       continue;
     }
     return kCheckNoInformation;
@@ -199,7 +199,7 @@ std::optional<int> UpdateChecker::FetchProductInfo(ProductCheck& c) {
 
 std::optional<int> UpdateChecker::ReadProductFile(ProductCheck& c) {
   CLensUpdateInfoData& record = state_.currentDevice;
-  c.firmware = ReadProductInfo(c.reader, c.productFile, c.folder.url, record, state_.converterAttached);
+  c.firmware = ReadProductInfo(c.reader, c.productFile, c.folder.url, record, state_.session.converterAttached);
   if (!c.firmware.valid) return kCheckNoInformation;
   if (c.adapter) {
     if (!ReadDockConfig(state_.dock, c.productFile, c.folder.url).valid) return kCheckNoInformation;
@@ -226,7 +226,7 @@ std::optional<int> UpdateChecker::FetchProductPicture(ProductCheck& c) {
     imageName = "FlashImage.png";
   } else if (c.adapter) {
     imageName = "AdapterImage.png";
-  } else if (c.kind == kCheckConverterLens && state_.converterAttached) {
+  } else if (c.kind == kCheckConverterLens && state_.session.converterAttached) {
     const std::uint16_t dockProduct = dock_.productCode();
     imageName = (dockProduct == 0x825 || dockProduct == 0x826) ? "TeleConverterImage.png" : "AdapterImage.png";
   } else if (!c.folder.p.empty() && c.folder.p.front() == 'C') {
@@ -242,7 +242,7 @@ std::optional<int> UpdateChecker::FetchProductPicture(ProductCheck& c) {
 std::optional<int> UpdateChecker::FetchLensExtras(ProductCheck& c) {
   CLensUpdateInfoData& record = state_.currentDevice;
   if (c.lensKind) {
-    const bool converterSet = c.kind == kCheckConverterLens && state_.converterAttached;
+    const bool converterSet = c.kind == kCheckConverterLens && state_.session.converterAttached;
     const bool ml = dock::IsMlMount(record.mountCode, converterSet);
     const bool noExtras = c.folder.p.empty() || c.folder.p.front() == 'C';
     const bool skipExtras = noExtras || (c.kind == kCheckConverterLens && ml);
@@ -260,9 +260,9 @@ std::optional<int> UpdateChecker::FetchLensExtras(ProductCheck& c) {
         ReportDownloadFailure(kFnLensCheck, fl, c.imageUrl + "focusPosition_FL.png");
         return kCheckFailed;
       }
-      const std::string messageUrl = MessageFileUrl(base_, c.folder.p, state_.uiLanguage);
+      const std::string messageUrl = MessageFileUrl(base_, c.folder.p, state_.config.uiLanguage);
       const std::string messagePath =
-          JoinPath(LocalMessageFolder(lensDatabase_, c.folder.p), MessageFileName(state_.uiLanguage));
+          JoinPath(LocalMessageFolder(lensDatabase_, c.folder.p), MessageFileName(state_.config.uiLanguage));
       const bool messageTolerated = c.kind == kCheckLens && ml && record.CustomSW == 0;
       const HttpResult message = DownloadWithRetry(messageUrl, messagePath, DownloadKind::kInformation, known);
       if (message.tooLarge || (!message.ok && !messageTolerated)) {
@@ -287,7 +287,7 @@ std::optional<int> UpdateChecker::FetchDocument(ProductCheck& c) {
   const std::string docFolder =
       LocalDocumentFolder(lensDatabase_, c.folder.p, c.folder.m, c.folder.l, record.Fwversion);
   if (!Ensure(kFnLensCheck, docFolder)) return kCheckFailed;
-  const std::string docName = DocumentFileName(state_.uiLanguage);
+  const std::string docName = DocumentFileName(state_.config.uiLanguage);
   const std::string docPath = JoinPath(docFolder, docName);
   if (!FetchRequired(kFnLensCheck, UrlJoin(c.firmware.docFolderUrl, docName), docPath, DownloadKind::kDocument)) {
     return kCheckFailed;
@@ -313,7 +313,7 @@ std::optional<int> UpdateChecker::FetchFirmware(ProductCheck& c) {
 
 int UpdateChecker::Decide(int compareType) {
   CLensUpdateInfoData& record = state_.currentDevice;
-  const VersionFlags flags{state_.lensVersionUnreadable.load(), state_.dock.dockVersionUnreadable != 0};
+  const VersionFlags flags{state_.session.lensVersionUnreadable.load(), state_.dock.dockVersionUnreadable != 0};
   const CompareResult compared =
       IsNewerFirmware(record.rawVersion, record.Fwversion, record.IsExtendedFormat(), compareType, record.mountCode, flags);
   if (!compared.comparable) return kCheckNoInformation;
@@ -364,7 +364,7 @@ int UpdateChecker::CheckDock(bool flashDock) {
   }
   dock.dockFwLocalPath = fwPath;
 
-  const VersionFlags flags{state_.lensVersionUnreadable.load(), dock.dockVersionUnreadable != 0};
+  const VersionFlags flags{state_.session.lensVersionUnreadable.load(), dock.dockVersionUnreadable != 0};
   const CompareResult compared =
       IsNewerFirmware(dock.dockRawVersion, dock.dockFwversion, extended, 1, state_.dockMountCode, flags);
   if (!compared.comparable) return kCheckNoInformation;

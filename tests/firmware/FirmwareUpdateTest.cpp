@@ -174,7 +174,7 @@ TEST_F(FirmwareUpdateTest, DockAndConverterFailuresShowTheirMessage) {
     FirmwareUpdater u = Updater();
     EXPECT_FALSE(c.operation(u));
     EXPECT_EQ(ui_.Asked().back(), c.message);
-    EXPECT_FALSE(state_.restartPending);
+    EXPECT_FALSE(state_.session.restartPending);
   }
   EXPECT_THAT(LogText(), HasSubstr(Err(10, 25)));
 }
@@ -183,7 +183,7 @@ TEST_F(FirmwareUpdateTest, DockUpdateRestartsTheDock) {
   ConnectDock(lens::kTransferDockFirmware);
   FirmwareUpdater u = Updater();
   EXPECT_TRUE(DockFWUpdate(u)) << LogText();
-  EXPECT_TRUE(state_.restartPending);
+  EXPECT_TRUE(state_.session.restartPending);
   EXPECT_EQ(state_.dock.dockRawVersion, "2.0.0");
   EXPECT_TRUE(device_->RestartDeadline().has_value() || device_->Profile().device.version == kNewVersion);
   EXPECT_THAT(ui_.Asked(), IsEmpty());
@@ -196,7 +196,7 @@ TEST_F(FirmwareUpdateTest, UnwrittenEndCommandLeavesNoRestartPending) {
   ConnectDock(lens::kTransferDockFirmware);
   FirmwareUpdater u = Updater();
   EXPECT_FALSE(DockFWUpdate(u));
-  EXPECT_FALSE(state_.restartPending);
+  EXPECT_FALSE(state_.session.restartPending);
   EXPECT_TRUE(device_->Firmware().complete);
   EXPECT_THAT(LogText(), HasSubstr(Err(11, 26)));
   EXPECT_THAT(LogText(), HasSubstr(": 50b"));
@@ -210,7 +210,7 @@ TEST_F(FirmwareUpdateTest, ConverterThatStaysAwayStillSucceeds) {
   FirmwareUpdater u = Updater();
   EXPECT_TRUE(ConverterFWUpdate(u)) << LogText();
   EXPECT_FALSE(dock_->IsReady());
-  EXPECT_TRUE(state_.restartPending);
+  EXPECT_TRUE(state_.session.restartPending);
 }
 
 }  // namespace

@@ -54,7 +54,7 @@ class UpdateCheckTest : public ::testing::Test {
  protected:
   void SetUp() override {
     server_ = std::make_unique<test::LoopbackServer>(kSource + "/demo/server");
-    state_.serverUrlOverride = server_->BaseUrl();
+    state_.config.serverUrlOverride = server_->BaseUrl();
     Log::Instance().Configure(true, dir_ / "CBXLog.txt");
   }
   void TearDown() override { Log::Instance().Configure(false, ""); }
@@ -97,12 +97,12 @@ class UpdateCheckTest : public ::testing::Test {
       record.productCodeText = id.attached->productCodeText;
       record.mountCode = id.attached->mountCode;
       record.formatMarker = id.attached->formatMarker;
-      state_.converterAttached = id.attached->throughConverter;
+      state_.session.converterAttached = id.attached->throughConverter;
       record.deviceCategory = id.attached->throughConverter         ? 1
                               : id.deviceKind == dock::DeviceKind::Flash ? 2
                               : record.productCodeText.rfind('C', 0) == 0 ? 3
                                                                            : 0;
-      state_.lensVersionUnreadable = record.rawVersion == GetVersionMask(record);
+      state_.session.lensVersionUnreadable = record.rawVersion == GetVersionMask(record);
     }
   }
 
@@ -140,7 +140,7 @@ TEST_P(ShippedTreeTest, GivesTheDocumentedResultWithoutErrors) {
   EXPECT_EQ(LogText(), "");
   EXPECT_TRUE(ui_.Asked().empty());
   EXPECT_FALSE(server_->AuthorizationMissing()) << "every request carries the credentials";
-  EXPECT_TRUE(state_.downloadEnabled);
+  EXPECT_TRUE(state_.session.downloadEnabled);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -265,7 +265,7 @@ TEST_F(UpdateCheckTest, RefusedConnectionAsksToRetryAndFailsWhenTheUserGivesUp) 
   UpdateChecker checker(state_, *dock_, ui, LensDatabase(), "2.0.0");
   EXPECT_EQ(checker.Run(kCheckLens), kCheckFailed);
   EXPECT_EQ(ui.Asked(), (std::vector<int>{kMessageRetryDownload, kMessageRetryDownload}));
-  EXPECT_FALSE(state_.downloadEnabled);
+  EXPECT_FALSE(state_.session.downloadEnabled);
   EXPECT_THAT(LogText(), HasSubstr("Func::LensFWUpdateCheckThread\nErrNo.410::Failed to Download:\"" + base +
                                    "4A1/KV/0123/1.02.ini\""));
 }
@@ -308,7 +308,7 @@ TEST_F(UpdateCheckTest, RecoveringFlashIsLookedUpByItsGenericFile) {
   dock_->StopPolling();
   server_->Remove("/F31/KV/0110/1.01.ini");
   EXPECT_EQ(Run(kCheckFlash), kCheckNewer);
-  EXPECT_TRUE(state_.lensVersionUnreadable);
+  EXPECT_TRUE(state_.session.lensVersionUnreadable);
   EXPECT_THAT(server_->Requests(), Contains("/F31/KV/0110/updateInfo.ini"));
   EXPECT_EQ(LogText(), "");
 }

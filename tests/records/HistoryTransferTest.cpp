@@ -247,7 +247,7 @@ TEST(HistoryTransfer, ExportWithoutAMirrorFailsAndWritesNothing) {
   EXPECT_EQ(run.Export(), TransferOutcome::kFailed);
   EXPECT_EQ(run.ui.shown, (std::vector<int>{kMessageExportFailed}));
   EXPECT_FALSE(fs::exists(dir / "out.hist"));
-  EXPECT_FALSE(run.state.exportImportRunning);
+  EXPECT_FALSE(run.state.frontEnd.exportImportRunning);
 }
 
 }  // namespace

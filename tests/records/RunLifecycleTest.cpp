@@ -25,10 +25,10 @@ TEST(RunLifecycle, StartsWithTextsConfigurationAndLogAndEndsClean) {
   AppState state;
   RunLifecycle run(where);
   ASSERT_EQ(run.Start(state), RunLifecycle::StartResult::kStarted);
-  EXPECT_EQ(state.uiLanguage, kLanguageEnglish);
+  EXPECT_EQ(state.config.uiLanguage, kLanguageEnglish);
   std::string title;
   EXPECT_TRUE(run.Texts().GetText(10, title));
-  EXPECT_EQ(state.serverUrlOverride, "http://127.0.0.1:9/");
+  EXPECT_EQ(state.config.serverUrlOverride, "http://127.0.0.1:9/");
 
   // A second instance on the same data folder is turned away while the first runs.
   AppState other;

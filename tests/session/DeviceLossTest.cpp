@@ -59,7 +59,7 @@ TEST_P(DeviceLossTest, SessionComesBackToRestAndKeepsLoadableHistories) {
   for (const auto& [kind, answer] : p.scenario->answers) ui_.Answer(kind, answer);
   std::optional<Clock::time_point> pulledAt;
   Plug(p.scenario->profile);
-  state_.monitoringStarted = true;
+  state_.session.monitoringStarted = true;
   if (p.question != 0) {
     ui_.OnAsk(p.question, [&] {
       pulledAt = Clock::now();
@@ -84,10 +84,10 @@ TEST_P(DeviceLossTest, SessionComesBackToRestAndKeepsLoadableHistories) {
   ASSERT_TRUE(pulledAt) << "the sequence never reached the pull point";
   ASSERT_TRUE(settled);
   EXPECT_LT(*settled, kBound);
-  EXPECT_FALSE(state_.dockConnected);
+  EXPECT_FALSE(state_.session.dockConnected);
   EXPECT_TRUE(controller_->NoCurrentDevice());
-  EXPECT_FALSE(state_.sequenceActive);
-  EXPECT_FALSE(state_.sequenceBusy);
+  EXPECT_FALSE(state_.session.sequenceActive);
+  EXPECT_FALSE(state_.session.sequenceBusy);
   EXPECT_FALSE(dock_->IsPolling());
 
   records::HistoryLocations where{dir_ / "data", dir_ / "data/Temp", dir_ / "LensDatabase", dir_ / "local"};

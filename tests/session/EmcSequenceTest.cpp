@@ -51,7 +51,7 @@ class EmcSequenceTest : public SessionControllerTest, public ::testing::WithPara
   void Identify() {
     for (const auto& [kind, answer] : GetParam().declined) ui_.Answer(kind, answer);
     PlugAndIdentify(GetParam().profile);
-    state_.emcTestEnabled = true;
+    state_.config.emcTestEnabled = true;
     controller_ = std::make_unique<SessionController>(
         SessionParts{state_, *dock_, emcUi_, *checker_, *updater_, events_, texts_, model_, *settings_});
     emcUi_.polling = [this] { return dock_->IsPolling(); };
@@ -72,10 +72,10 @@ TEST_P(EmcSequenceTest, CancelInTheFirstTransferEndsAfterItWithTheFlagCleared) {
   EXPECT_EQ(seen.statuses, (std::vector<std::string>{T, C}));
   // The transfer went on to its end.
   EXPECT_EQ(seen.position, GetParam().lastPosition);
-  EXPECT_FALSE(state_.emcRunning);
-  EXPECT_FALSE(state_.sequenceActive);
+  EXPECT_FALSE(state_.session.emcRunning);
+  EXPECT_FALSE(state_.session.sequenceActive);
   // The converter's restart belongs to the test, not to an update.
-  EXPECT_FALSE(state_.restartPending);
+  EXPECT_FALSE(state_.session.restartPending);
   EXPECT_TRUE(dock_->IsPolling());
   EXPECT_EQ(LogText().find("ErrNo."), std::string::npos) << LogText();
 }
@@ -91,8 +91,8 @@ TEST_P(EmcSequenceTest, ADeviceThatStopsAnsweringEndsTheTestWithItsFailure) {
   EXPECT_EQ(emcUi_.result, GetParam().failure);
   EXPECT_NE(LogText().find(GetParam().report), std::string::npos) << LogText();
   // Still set: the screens start the test again when the device is back.
-  EXPECT_TRUE(state_.emcRunning);
-  EXPECT_FALSE(state_.sequenceActive);
+  EXPECT_TRUE(state_.session.emcRunning);
+  EXPECT_FALSE(state_.session.sequenceActive);
   // Polling runs again and reports the device gone.
   bool lost = false;
   while (auto e = events_.Next(std::chrono::seconds(3))) {

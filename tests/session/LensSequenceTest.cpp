@@ -176,7 +176,7 @@ TEST_F(LensSequenceTest, ConverterUpdateRestartsItAndChecksItAgain) {
   Plug("mount-converter");
   RunUntilQuiet(std::chrono::milliseconds(3000));
   EXPECT_THAT(ui_.Shown({"transfer"}), Contains("transfer 14=0"));
-  EXPECT_FALSE(state_.restartPending);
+  EXPECT_FALSE(state_.session.restartPending);
   // Back from the restart: identified again, checked, and told that it is up to date.
   EXPECT_THAT(ui_.Shown({"check", "ask"}), Contains("ask 2:3202"));
   EXPECT_EQ(ui_.Shown({"screen"}).back(), "screen 9");

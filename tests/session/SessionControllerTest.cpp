@@ -24,9 +24,9 @@ TEST_P(DockOpeningTest, RunsTheDockSequenceWithTheServersAnswer) {
   Plug(c.profile);
   Deliver(WM_DOCK_OPENED);
   EXPECT_THAT(ui_.Shown({"ask", "check", "screen", "home", "lamp", "web"}), ElementsAreArray(c.shown));
-  EXPECT_FALSE(state_.sequenceBusy);
-  EXPECT_FALSE(state_.sequenceActive);
-  EXPECT_EQ(dock_->IsPolling(), !state_.restartPending);
+  EXPECT_FALSE(state_.session.sequenceBusy);
+  EXPECT_FALSE(state_.session.sequenceActive);
+  EXPECT_EQ(dock_->IsPolling(), !state_.session.restartPending);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -73,15 +73,15 @@ TEST_F(SessionControllerTest, LockedDeviceAdviceIsShownOnceARun) {
 TEST_F(SessionControllerTest, DeviceChangeCostsOneStatusRequestAndIsIgnoredDuringASequence) {
   PlugAndIdentify("zoom-lens-dock");
   dock_->StopPolling();
-  state_.monitoringStarted = true;
+  state_.session.monitoringStarted = true;
   const auto reports = device_->ReportsReceived();
-  state_.sequenceActive = true;
+  state_.session.sequenceActive = true;
   controller_->HandleEvent(Event{WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0});
   EXPECT_EQ(device_->ReportsReceived(), reports);
-  state_.sequenceActive = false;
+  state_.session.sequenceActive = false;
   controller_->HandleEvent(Event{WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0});
   EXPECT_EQ(device_->ReportsReceived(), reports + 1);
-  EXPECT_TRUE(state_.dockConnected);
+  EXPECT_TRUE(state_.session.dockConnected);
   // A device that no longer answers is lost; an open dock-information dialog closes.
   device_->Unplug();
   ui_.Forget();
@@ -93,21 +93,21 @@ TEST_F(SessionControllerTest, DeviceChangeCostsOneStatusRequestAndIsIgnoredDurin
 TEST_F(SessionControllerTest, PullingTheDeviceEndsAQuietQuestionThroughTheDeviceChangeNotice) {
   ui_.Answer(3, kResultYes);
   Plug("cine-lens");
-  state_.monitoringStarted = true;
+  state_.session.monitoringStarted = true;
   // The dock sequence's offer polls nothing while it is open; only the backend's notice tells.
   ui_.OnAsk(3, [&] { device_->Unplug(); });
   RunUntilQuiet();
   EXPECT_THAT(ui_.Shown({"ask", "end", "transfer"}), ElementsAre("ask 3:3107", "end cancel"));
-  EXPECT_FALSE(state_.dockConnected);
+  EXPECT_FALSE(state_.session.dockConnected);
   EXPECT_TRUE(controller_->NoCurrentDevice());
 }
 
 TEST_F(SessionControllerTest, OpeningDuringAHistoryImportIsIgnored) {
-  state_.exportImportRunning = true;
+  state_.frontEnd.exportImportRunning = true;
   Plug("zoom-lens-dock");
   Deliver(WM_DOCK_OPENED);
   EXPECT_TRUE(ui_.Shown({"lamp", "check", "screen"}).empty());
-  EXPECT_FALSE(state_.dockConnected);
+  EXPECT_FALSE(state_.session.dockConnected);
 }
 
 TEST_F(SessionControllerTest, FlashSwingingBetweenReadyAndBusyIsIdentifiedOnce) {
@@ -130,23 +130,23 @@ TEST_F(SessionControllerTest, PulledDeviceIsForgottenAndAwaitedAgain) {
   controller_->HandleEvent(Event{WM_DOCK_STATUS, 0x000100AA, 0});
   EXPECT_THAT(ui_.Shown({"screen", "home", "lamp"}), ElementsAre("lamp off", "screen -1", "home 8007"));
   EXPECT_TRUE(controller_->NoCurrentDevice());
-  EXPECT_FALSE(state_.dockConnected);
+  EXPECT_FALSE(state_.session.dockConnected);
   EXPECT_TRUE(state_.dock.dockRawVersion.empty());
   // The connect thread runs again and finds the device that is still plugged in.
   Deliver(WM_DOCK_OPENED);
-  EXPECT_TRUE(state_.dockConnected);
+  EXPECT_TRUE(state_.session.dockConnected);
 }
 
 TEST_F(SessionControllerTest, DockUpdateRestartsTheDockAndIdentifiesItAgain) {
   ui_.Answer(3, kResultYes);
   Plug("cine-lens");
   Deliver(WM_DOCK_OPENED);
-  ASSERT_TRUE(state_.restartPending);
+  ASSERT_TRUE(state_.session.restartPending);
   ui_.Forget();
   // The device comes back from its restart: no dock sequence, only the re-identification.
   Deliver(WM_DOCK_OPENED);
   Deliver(WM_DOCK_RESTARTED);
-  EXPECT_FALSE(state_.restartPending);
+  EXPECT_FALSE(state_.session.restartPending);
   EXPECT_THAT(ui_.Shown({"ask", "check"}), ElementsAre(::testing::StartsWith("check 102="), "ask 14:" + state_.dock.dockDisplayVer));
   EXPECT_TRUE(dock_->IsPolling());
 }

@@ -163,7 +163,7 @@ class SessionControllerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     server_ = std::make_unique<test::LoopbackServer>(kSource + "/demo/server");
-    state_.serverUrlOverride = server_->BaseUrl();
+    state_.config.serverUrlOverride = server_->BaseUrl();
     Log::Instance().Configure(true, dir_ / "CBXLog.txt");
   }
   void TearDown() override {

@@ -112,7 +112,7 @@ TEST_F(SettingsTest, CombinedReadFillsImagesAndEditedValuesOfAStandardLens) {
   // 128 units: the bar stops one short of its end.
   EXPECT_EQ(lastMax_, 128);
   EXPECT_EQ(lastPosition_, 127);
-  EXPECT_FALSE(state_.sequenceActive);
+  EXPECT_FALSE(state_.session.sequenceActive);
 }
 
 TEST_F(SettingsTest, CsAreaReadOfAnMlMountLens) {
@@ -301,7 +301,7 @@ TEST_F(SettingsTest, UnplugAtARandomUnitEndsEveryWorkerWithItsFailure) {
   EXPECT_TRUE(failed);
   EXPECT_EQ(devicesLost_, 1);
   EXPECT_EQ(dock_->lastStatus(), 0);
-  EXPECT_FALSE(state_.sequenceActive);
+  EXPECT_FALSE(state_.session.sequenceActive);
   EXPECT_NE(LogText().find("ErrNo.4031"), std::string::npos);
 }
 

@@ -68,7 +68,7 @@ class Bench : public session::SessionControllerTest {
     };
     const Stopwatch watch;
     Plug(s.profile);
-    state_.monitoringStarted = true;
+    state_.session.monitoringStarted = true;
     RunUntilQuiet(kQuiet);
     Outcome out;
     out.took = watch.Elapsed() - kQuiet;
@@ -76,11 +76,11 @@ class Bench : public session::SessionControllerTest {
     out.notices = ui_.Shown({"ask 2:"});
     out.firmwareComplete = device_->Firmware().complete;
 
-    EXPECT_FALSE(state_.sequenceActive);
-    EXPECT_FALSE(state_.sequenceBusy);
+    EXPECT_FALSE(state_.session.sequenceActive);
+    EXPECT_FALSE(state_.session.sequenceBusy);
     // A run a poll shorter than the clean one may end before the fault's exchange.
     if (faults && faults->disconnectAfter && !device_->IsPlugged()) {
-      EXPECT_FALSE(state_.dockConnected);
+      EXPECT_FALSE(state_.session.dockConnected);
       EXPECT_TRUE(controller_->NoCurrentDevice());
       EXPECT_FALSE(dock_->IsPolling());
     }

@@ -305,7 +305,7 @@ class SettingsSweep : public ::testing::TestWithParam<SettingsVariant> {
     run.exchanges = device->ReportsReceived() - before;
     run.transfers = ui.Shown({"transfer"});
     run.log = log.Text();
-    EXPECT_FALSE(state.sequenceActive);
+    EXPECT_FALSE(state.session.sequenceActive);
     EXPECT_FALSE(dock.IsPolling());
     return run;
   }

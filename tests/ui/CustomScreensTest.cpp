@@ -233,7 +233,7 @@ TEST_F(CustomScreensTest, LeavingAnEditedScreenByCloseOrHistoryAsksFirst) {
 
 TEST_F(CustomScreensTest, MenuOffersWhatTheLensAllows) {
   ConnectLens();
-  run_->State().emcTestEnabled = false;
+  run_->State().config.emcTestEnabled = false;
   AppState& st = run_->State();
   st.currentDevice.FocusCtrl = 0;
   st.currentDevice.CustomSW = 0;
@@ -260,20 +260,20 @@ TEST_F(CustomScreensTest, EmcTestStartsAgainUntilItEndsCleanly) {
   ConnectLens();
   lens::EmcLoop::SetWaitMs(5);
   AppState& st = run_->State();
-  st.emcTestEnabled = true;
+  st.config.emcTestEnabled = true;
   int shown = 0;
   ui_.onEmcTestShown = [&](CEmcTestDlg* dialog) {
     ++shown;
     QTimer::singleShot(20, dialog, [dialog] { dialog->CancelButton()->click(); });
   };
-  st.emcRunning = true;
+  st.session.emcRunning = true;
   frame_->HomeView()->ShowScreen(1);
   EXPECT_EQ(shown, 1);
-  EXPECT_FALSE(st.emcRunning);
+  EXPECT_FALSE(st.session.emcRunning);
   frame_->HomeView()->ShowScreen(1);
   EXPECT_EQ(shown, 1);
 
-  st.emcRunning = true;  // as after a test the device broke off
+  st.session.emcRunning = true;  // as after a test the device broke off
   frame_->HomeView()->ShowScreen(0);
   ASSERT_TRUE(WaitUntil([&] { return shown == 2; }));
   EXPECT_EQ(Current(), 1);
@@ -282,7 +282,7 @@ TEST_F(CustomScreensTest, EmcTestStartsAgainUntilItEndsCleanly) {
   ASSERT_TRUE(emc->isVisible());
   Click(emc);
   EXPECT_EQ(shown, 3);
-  EXPECT_FALSE(st.emcRunning);
+  EXPECT_FALSE(st.session.emcRunning);
   lens::EmcLoop::SetWaitMs(3000);
 }
 

@@ -82,7 +82,7 @@ TEST_F(DockInformationTest, MenuFollowsTheDeviceLinkAndDeviceLossClosesTheDialog
   EXPECT_TRUE(opened);
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
   EXPECT_FALSE(frame_->TopBar()->DockConnected());
-  EXPECT_TRUE(run_->State().dialogEndable);
+  EXPECT_TRUE(run_->State().dialogs.dialogEndable);
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ class HomeScreensTest : public test::WindowTest {
     st.currentDevice.fwLocalPath = "/fw.bin";
     st.currentDevice.MountName = "TL Mount";
     st.shownDevice = st.currentDevice;
-    st.downloadEnabled = true;
+    st.session.downloadEnabled = true;
     run_->Model().writeCounter = writeCounter;
   }
 };

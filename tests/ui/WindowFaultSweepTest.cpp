@@ -129,7 +129,7 @@ class WindowFaultSweep : public test::WindowTest {
     const bool identified = home_ == lens::kScreenLensHome && settingsRead_
                                 ? At<LensHomeScreen>(lens::kScreenLensHome)->SecondButton()->isEnabled()
                                 : !run_->Controller().NoCurrentDevice();
-    return Current() == home_ && identified && frame_->TopBar()->DockConnected() && !run_->State().sequenceActive &&
+    return Current() == home_ && identified && frame_->TopBar()->DockConnected() && !run_->State().session.sequenceActive &&
            QApplication::activeModalWidget() == nullptr;
   }
   // Whether the window would close now (nothing modal, no sequence, no edit kept).
@@ -166,7 +166,7 @@ class WindowFaultSweep : public test::WindowTest {
     askedInRun_ = asked_;
     const std::size_t exchanges = device.ReportsReceived() - before;
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-    EXPECT_FALSE(run_->State().sequenceActive);
+    EXPECT_FALSE(run_->State().session.sequenceActive);
     const sim::Faults left = device.GetFaults();
     // A point past what this run exchanged finds nothing to check.
     const bool fired = !left.disconnectAfter && !left.silentAfter && !left.replyFaultAfter;
@@ -189,7 +189,7 @@ class WindowFaultSweep : public test::WindowTest {
   void CheckEnd(const Operation& op, WindowFault fault) {
     // A USB device that went as it restarted after its update: whether the update took is
     // known, and told, once it is back.
-    awayAtRestart_ = op.restarts && (DeviceUpdated() || run_->State().restartPending);
+    awayAtRestart_ = op.restarts && (DeviceUpdated() || run_->State().session.restartPending);
     if (awayAtRestart_) return;
     EXPECT_TRUE(std::any_of(askedInRun_.begin(), askedInRun_.end(), IsMessage))
         << "the run ended without a message: " << testing::PrintToString(askedInRun_);
@@ -281,7 +281,7 @@ void OpenMenu(WindowFaultSweep& t) { WindowFaultSweep::Click(t.At<LensHomeScreen
 constexpr std::size_t kEmcCancelAfter = 200;
 void StartEmc(WindowFaultSweep& t) {
   lens::EmcLoop::SetWaitMs(5);
-  t.run_->State().emcTestEnabled = true;
+  t.run_->State().config.emcTestEnabled = true;
   sim::VirtualDevice& device = t.demo_->Device();
   t.ui_.onEmcTestShown = [&device](CEmcTestDlg* dialog) {
     const std::size_t start = device.ReportsReceived();
@@ -305,7 +305,7 @@ void MountAsShipped(WindowFaultSweep& t) {
   // The status poll must have seen the empty mount, or the mount that follows is no change.
   EXPECT_TRUE(WaitUntil([&] {
     return t.run_->Dock().lastStatus() == dock::kStatusNotFinished && t.Current() == -1 &&
-           t.frame_->TopBar()->DockConnected() && !t.run_->State().sequenceActive &&
+           t.frame_->TopBar()->DockConnected() && !t.run_->State().session.sequenceActive &&
            QApplication::activeModalWidget() == nullptr;
   }, kIdentifiedWithinMs));
   device.Mount(*t.shipped_);

@@ -16,7 +16,7 @@ std::string ConverterHomeScreen::VersionText(const std::string& display, int mou
 void ConverterHomeScreen::ApplyEnableRules() {
   update_->setEnabled(UpdateOffered());
   // The EMC test is for service use only.
-  const bool emc = context_.state.emcTestEnabled;
+  const bool emc = context_.state.config.emcTestEnabled;
   second_->setVisible(emc);
   second_->setEnabled(emc);
 }

@@ -61,7 +61,7 @@ void CustomisationMenuScreen::Refresh() {
   afFunction_->setEnabled(r.afFunction);
   reset_->setEnabled(r.resetAll);
   // The EMC test is for service use only.
-  emc_->setVisible(context_.state.emcTestEnabled);
+  emc_->setVisible(context_.state.config.emcTestEnabled);
   update();
 }
 

@@ -43,7 +43,7 @@ bool CustomisationScreen::WriteFlow(const std::function<bool(bool& failed)>& wri
 void CustomisationScreen::TellWriteFailure(bool failed) {
   if (failed) {
     context_.ui.AskMessage(kMessageInformation, TextOf(kTextSettingsNotWritten).toStdString());
-  } else if (!context_.state.dockConnected) {
+  } else if (!context_.state.session.dockConnected) {
     // The data may have gone across before the device went: what the user can do is the
     // same either way.
     context_.ui.AskMessage(kMessageInformation, TextOf(kTextCannotCommunicate).toStdString());

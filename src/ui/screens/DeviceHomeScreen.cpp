@@ -53,7 +53,7 @@ bool DeviceHomeScreen::SameDevice() const {
 
 bool DeviceHomeScreen::UpdateOffered() const {
   const auto& shown = context_.state.shownDevice;
-  return SameDevice() && shown.noUpdateInfo == 0 && !shown.fwLocalPath.empty() && context_.state.downloadEnabled;
+  return SameDevice() && shown.noUpdateInfo == 0 && !shown.fwLocalPath.empty() && context_.state.session.downloadEnabled;
 }
 
 void DeviceHomeScreen::OnHomeMessage(bool, bool) {

@@ -41,7 +41,7 @@ void LensHomeScreen::Refresh() {
   // Queued: the screen area is still in the middle of showing this screen.
   QMetaObject::invokeMethod(this, [this] {
     const AppState& st = context_.state;
-    if (st.emcRunning && st.emcTestEnabled && second_->isEnabled() && isVisible()) OnSecondButton();
+    if (st.session.emcRunning && st.config.emcTestEnabled && second_->isEnabled() && isVisible()) OnSecondButton();
   }, Qt::QueuedConnection);
 }
 
