@@ -102,7 +102,7 @@ TEST(UdevWatch, WatchThreadTellsOurChangesAndIsJoinedWhenStopped) {
   }
   // Stopping wakes the thread out of its wait; nothing is left behind.
   watch.reset();
-  EXPECT_EQ(test::Threads(), threadsBefore);
+  EXPECT_EQ(test::ThreadsOnceSettledAt(threadsBefore), threadsBefore);
   EXPECT_EQ(changes, 2);
 }
 

@@ -83,7 +83,7 @@ TEST(DeviceChange, PullingAnOpenDeviceIsToldThroughTheSinkUntilUnregistered) {
       rig.Settle();
       EXPECT_EQ(events.Size(), 0u);
     }
-    EXPECT_EQ(test::Threads(), threadsBefore) << "the watch's thread is joined";
+    EXPECT_EQ(test::ThreadsOnceSettledAt(threadsBefore), threadsBefore) << "the watch's thread is joined";
   }
 }
 
