@@ -93,6 +93,15 @@ std::optional<std::string> ReadPicture(const std::string& path, int& errorNumber
   return bytes;
 }
 
+// A picture still held by the history file it was loaded from is copied from there; others
+// are read from their files.
+std::optional<std::string> PictureBytes(const CLensUpdateInfoData& record, update::PictureSlot slot, int& errorNumber) {
+  const update::StoredPictures& stored = record.storedPictures;
+  if (!stored.Holds(slot)) return ReadPicture(update::PicturePath(record, slot), errorNumber);
+  errorNumber = kErrOpenFile;
+  return stored.file->Read(stored.spans[slot]);
+}
+
 std::set<std::string>& ProtectedFiles() {
   static std::set<std::string> files;
   return files;
@@ -129,7 +138,9 @@ bool PrepareHistoryFile(const HistoryLocations& where, const char* fileName, boo
   if (!out.Finish()) return say(kErrWriteFile, out.ScratchPath());
   if (!replacing) return true;
 
-  const bool copied = CopyFileDurably(cache, historyPath, false);
+  // The cache is complete and on the disk: on one file system it becomes the new content by a
+  // rename instead of a second copy of a history that may be hundreds of megabytes.
+  const bool copied = RenameDurably(cache, NewContentPath(historyPath)) || CopyFileDurably(cache, historyPath, false);
   if (!copied) say(kErrOverwrite, historyPath);
   if (!RemoveFile(cache)) say(kErrDeleteTemp, cache);
   return copied;
@@ -191,7 +202,7 @@ bool WriteLensEntries(DurableFile& out, const std::string& target, const update:
       *sizes[i] = 0;
       if (!appended[i] || pictures[i].path->empty()) continue;
       int readError = 0;
-      std::optional<std::string> bytes = ReadPicture(*pictures[i].path, readError);
+      std::optional<std::string> bytes = PictureBytes(record, static_cast<update::PictureSlot>(i), readError);
       if (!bytes) {
         Report(kFnSaveImage, readError, *pictures[i].path);
         if (pictures[i].reportMissing) Report(kFnSaveLens, pictures[i].saveError, *pictures[i].path);

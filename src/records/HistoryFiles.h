@@ -55,8 +55,9 @@ struct HistoryLoadResult {
   std::string keptPath;   // the file as it was; empty when it could not be kept (protected)
 };
 
-// Replaces the lens history with the file's content and writes every stored picture back to
-// its file below the LensDatabase folder. Without a file the history stays as it is.
+// Replaces the lens history with the file's content. The stored pictures stay in the file
+// until something needs them (update::WriteStoredPictures writes them below the LensDatabase
+// folder); a save takes them from there too. Without a file the history stays as it is.
 HistoryLoadResult LoadLensUpdateInfoData(update::LensHistory& history, const HistoryLocations& where);
 // Writes the lens history and its pictures; the old file is replaced only by a complete one
 // that is on the disk. False when the file was left as it was.
@@ -66,10 +67,9 @@ bool SaveLensUpdateInfoData(const update::LensHistory& history, const HistoryLoc
 // disk before either replaces its old file. False when either was left as it was.
 bool SaveHistories(const update::LensHistory& lenses, const update::DockHistory& docks, const HistoryLocations& where);
 
-// Reads the next `byteCount` bytes of `historyFile` and writes them to `picturePath` (an
-// existing picture is replaced through an image cache file). A count of 0 writes nothing.
-bool LoadImageFile(std::FILE* historyFile, const std::string& picturePath, std::int32_t byteCount,
-                   const HistoryLocations& where);
+// Writes a picture of the history to `picturePath` (an existing picture is replaced through
+// an image cache file). No bytes write nothing.
+bool WritePictureFile(const std::string& bytes, const std::string& picturePath, const HistoryLocations& where);
 // Appends the whole picture file to `historyFile`.
 bool SaveImageFile(std::FILE* historyFile, const std::string& picturePath);
 

@@ -1,5 +1,5 @@
-// The load side of the history files: the lens and the dock history brought into a run, the
-// pictures written back below the LensDatabase folder, and a file that did not load
+// The load side of the history files: the lens and the dock history brought into a run, where
+// each stored picture lies noted for when it is first needed, and a file that did not load
 // completely kept as it was.
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <optional>
 
 #include "app/DurableFile.h"
@@ -20,6 +21,7 @@
 #include "records/FolderOps.h"
 #include "records/HistoryFileParts.h"
 #include "records/HistoryFiles.h"
+#include "records/HistoryPictureFile.h"
 #include "records/HistoryReader.h"
 #include "update/Download.h"
 
@@ -38,13 +40,6 @@ void Report(int functionNumber, int errorNumber, const std::string& detail) {
 bool Exists(const std::string& path) {
   std::error_code ec;
   return fs::exists(fs::symlink_status(path, ec));
-}
-
-std::uint64_t BytesLeft(std::FILE* file) {
-  struct stat info {};
-  const off_t position = ftello(file);
-  if (position < 0 || fstat(fileno(file), &info) != 0 || info.st_size < position) return 0;
-  return static_cast<std::uint64_t>(info.st_size - position);
 }
 
 std::string FolderOf(const std::string& path) {
@@ -128,14 +123,35 @@ std::vector<PictureToLoad> SettlePicturePaths(CLensUpdateInfoData& record, const
   return pictures;
 }
 
-// Writes the entry's pictures back; false where the load stops.
-bool LoadPictures(HistoryReader& reader, const std::vector<PictureToLoad>& pictures, const HistoryLocations& where) {
+update::PictureSlot SlotIndexOf(PictureKind kind) {
+  switch (kind) {
+    case PictureKind::kFc: return update::kSlotFc;
+    case PictureKind::kFl: return update::kSlotFl;
+    case PictureKind::kProduct: break;
+  }
+  return update::kSlotProduct;
+}
+
+// Notes where the entry's pictures lie in the file without reading them; false where the
+// load stops.
+bool LocatePictures(HistoryReader& reader, const std::vector<PictureToLoad>& pictures,
+                    const std::shared_ptr<const update::StoredPictureFile>& file, CLensUpdateInfoData& record) {
   for (const PictureToLoad& picture : pictures) {
-    const auto take = [&picture, &where](std::FILE* file, std::size_t size) {
-      return picture.path.empty() || LoadImageFile(file, picture.path, static_cast<std::int32_t>(size), where);
+    update::StoredPictureSpan span;
+    const auto locate = [&span](std::FILE* historyFile, std::size_t size) {
+      const off_t at = ftello(historyFile);
+      span = {static_cast<std::uint64_t>(std::max<off_t>(at, 0)), static_cast<std::int32_t>(size)};
+      return at >= 0;
     };
-    const HistoryReader::PictureResult result = reader.ReadPicture(picture.block, take);
-    if (result == HistoryReader::PictureResult::kRead) continue;
+    const HistoryReader::PictureResult result =
+        picture.path.empty() ? reader.ReadPicture(picture.block) : reader.ReadPicture(picture.block, locate);
+    if (result == HistoryReader::PictureResult::kRead) {
+      if (span.size > 0) {
+        record.storedPictures.file = file;
+        record.storedPictures.spans[SlotIndexOf(picture.block.kind)] = span;
+      }
+      continue;
+    }
     if (result == HistoryReader::PictureResult::kCut) Report(kFnLoadImage, kErrSizeDiffers, picture.shownPath);
     if (picture.block.failureIgnored) continue;
     Report(kFnLoadLens, picture.loadError, picture.shownPath);
@@ -196,18 +212,8 @@ constexpr const char* kCannotOpen = "the file cannot be opened";
 
 }  // namespace
 
-bool LoadImageFile(std::FILE* historyFile, const std::string& picturePath, std::int32_t byteCount,
-                   const HistoryLocations& where) {
-  if (byteCount == 0) return true;
-  if (byteCount < 0 || BytesLeft(historyFile) < static_cast<std::uint64_t>(byteCount)) {
-    Report(kFnLoadImage, kErrSizeDiffers, picturePath);
-    return false;
-  }
-  std::string bytes(static_cast<std::size_t>(byteCount), '\0');
-  if (std::fread(bytes.data(), 1, bytes.size(), historyFile) != bytes.size()) {
-    Report(kFnLoadImage, kErrSizeDiffers, picturePath);
-    return false;
-  }
+bool WritePictureFile(const std::string& bytes, const std::string& picturePath, const HistoryLocations& where) {
+  if (bytes.empty()) return true;
   const std::string folder = FolderOf(picturePath);
   if (!EnsureFolder(folder)) {
     Report(kFnLoadImage, kErrCreateFolder, folder);
@@ -247,12 +253,17 @@ HistoryLoadResult LoadLensUpdateInfoData(update::LensHistory& history, const His
     Report(kFnLoadLens, kErrOpenHistory, path);
     return FinishLoad(path, where.dataFolder, kFnLoadLens, kCannotOpen);
   }
-  history.Clear();
+  // What an earlier load or a download wrote may be written again from this file.
+  update::ForgetWrittenPictureFiles();
+  const auto pictureFile = std::make_shared<const HistoryPictureFile>(path, where);
+  std::vector<CLensUpdateInfoData> records;
   while (std::optional<LensEntry> entry = reader.NextLensEntry()) {
     const std::vector<PictureToLoad> pictures = SettlePicturePaths(entry->record, entry->pictures, where);
-    history.AddOrReplace(entry->record);
-    if (!LoadPictures(reader, pictures, where)) break;
+    const bool whole = LocatePictures(reader, pictures, pictureFile, entry->record);
+    records.push_back(std::move(entry->record));
+    if (!whole) break;
   }
+  history.ReplaceAll(std::move(records));
   if (reader.Stop() && reader.Stop()->cause == StopCause::kOversize) Report(kFnLoadLens, kErrOutOfRange, path);
   return FinishLoad(path, where.dataFolder, kFnLoadLens, StopText(reader));
 }

@@ -101,6 +101,15 @@ bool WriteArchive(const HistoryLocations& l, const std::string& archive) {
   return placed;
 }
 
+// The archive carries every picture as a file of the mirror.
+bool WriteAllPictures(const update::LensHistory& history) {
+  bool written = true;
+  for (const update::CLensUpdateInfoData& record : history.Records()) {
+    written = update::WriteStoredPictures(record) && written;
+  }
+  return written;
+}
+
 // ---- import ----
 
 // The archive's content, complete and with both history files on the disk, in the staging
@@ -193,7 +202,8 @@ TransferOutcome ExportHistory(TransferContext& context) {
   const bool saved = SaveHistories(context.state.lensHistory, context.state.dockHistory, l);
   // A history without pictures has no mirror yet; the archive still carries its files.
   if (!nothingToExport && saved) EnsureFolder(l.lensDatabase);
-  if (nothingToExport || !saved || !CanExport(l) || !WriteArchive(l, *chosen)) {
+  if (nothingToExport || !saved || !WriteAllPictures(context.state.lensHistory) || !CanExport(l) ||
+      !WriteArchive(l, *chosen)) {
     context.ui.AskMessage(kMessageExportFailed);
     return TransferOutcome::kFailed;
   }

@@ -1,5 +1,7 @@
 #include "records/RunLifecycle.h"
 
+#include <filesystem>
+
 #include "app/Folders.h"
 #include "app/Language.h"
 #include "app/Log.h"
@@ -30,18 +32,31 @@ RunLifecycle::StartResult RunLifecycle::Start(AppState& state) {
                                    LoadLensUpdateInfoData(state.lensHistory, locations_)}) {
     if (!loaded.complete) incomplete_.push_back(std::move(loaded));
   }
+  loadedRevisions_ = {state.lensHistory.Revision(), state.dockHistory.Revision()};
   return StartResult::kStarted;
 }
 
 void RunLifecycle::Finish() {
   if (state_ == nullptr) return;
-  SaveHistories(state_->lensHistory, state_->dockHistory, locations_);
+  if (HistoriesNeedSaving()) SaveHistories(state_->lensHistory, state_->dockHistory, locations_);
   RemoveRunFolders(locations_.lensDatabase, locations_.tempFolder, documentCopies_);
   CloseRunLog();
   state_ = nullptr;
   texts_.ClearTexts();
   texts_.ClearFonts();
   lock_.Release();
+}
+
+// A run that changed neither history leaves both files as they are (bytes and time stamps); a
+// file that did not load whole, or is not there yet, is written as before.
+bool RunLifecycle::HistoriesNeedSaving() const {
+  const bool changed = state_->lensHistory.Revision() != loadedRevisions_.lens ||
+                       state_->dockHistory.Revision() != loadedRevisions_.dock;
+  const auto exists = [this](const char* name) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(JoinPath(locations_.dataFolder, name), ec);
+  };
+  return changed || !incomplete_.empty() || !exists(kLensHistoryFileName) || !exists(kDockHistoryFileName);
 }
 
 }  // namespace cbx::records

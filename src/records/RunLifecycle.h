@@ -3,6 +3,7 @@
 // saved at the end, the run's folders removed.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,7 @@ class RunLifecycle {
   // reads the configuration into `state`, opens the log with the start line and loads
   // the dock history, then the lens history.
   StartResult Start(AppState& state);
-  // Saves the dock history, then the lens history, removes the run's folders and the
+  // Saves the dock history, then the lens history (unless the run changed neither), removes the run's folders and the
   // document copies, writes the end line and lets the next instance in.
   void Finish();
 
@@ -45,6 +46,13 @@ class RunLifecycle {
   Recovery StartRecovery() const { return recovery_; }
 
  private:
+  struct Revisions {
+    std::uint64_t lens = 0;
+    std::uint64_t dock = 0;
+  };
+
+  bool HistoriesNeedSaving() const;
+
   HistoryLocations locations_;
   InstanceLock lock_;
   AppConfig config_;
@@ -53,6 +61,7 @@ class RunLifecycle {
   DocumentCopyMap documentCopies_;
   std::vector<HistoryLoadResult> incomplete_;
   Recovery recovery_ = Recovery::kNothing;
+  Revisions loadedRevisions_;
 };
 
 }  // namespace cbx::records

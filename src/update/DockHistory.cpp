@@ -16,8 +16,10 @@ void DockHistory::UpdateDockHistory(const std::string& versionText, const std::s
   std::lock_guard lock(mutex_);
   const auto it = std::find_if(records_.begin(), records_.end(),
                                [&](const DockInfoRecord& r) { return r.mountName == mountName; });
+  if (it != records_.end() && *it == record) return;
   if (it != records_.end()) *it = record;
   else records_.push_back(record);
+  ++revision_;
 }
 
 bool DockHistory::LookupDockHistory(const std::string& versionText, const std::string& mountText,
@@ -39,11 +41,18 @@ bool DockHistory::LookupDockHistory(const std::string& versionText, const std::s
 void DockHistory::Add(const DockInfoRecord& record) {
   std::lock_guard lock(mutex_);
   records_.push_back(record);
+  ++revision_;
 }
 
 void DockHistory::Clear() {
   std::lock_guard lock(mutex_);
+  if (!records_.empty()) ++revision_;
   records_.clear();
+}
+
+std::uint64_t DockHistory::Revision() const {
+  std::lock_guard lock(mutex_);
+  return revision_;
 }
 
 std::vector<DockInfoRecord> DockHistory::Records() const {

@@ -41,10 +41,13 @@ class DockHistory {
   void Clear();
   // A snapshot: another thread may change the list right after.
   std::vector<DockInfoRecord> Records() const;
+  // Counts the changes of content: a run whose history kept its revision need not save it.
+  std::uint64_t Revision() const;
 
  private:
   mutable std::mutex mutex_;
   std::vector<DockInfoRecord> records_;
+  std::uint64_t revision_ = 0;
 };
 
 }  // namespace cbx::update

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/FileHandle.h"
+#include "update/StoredPictures.h"
 #include "update/UpdateConfig.h"
 
 namespace cbx::update {
@@ -150,6 +151,7 @@ HttpResult HttpGetToFile(const std::string& url, const std::string& localPath, c
   if (code == CURLE_OK && result.status == 200 && closed && !sink.writeFailed) {
     std::filesystem::rename(partPath, localPath, ec);
     result.ok = !ec;
+    if (result.ok) NotePictureFileWritten(localPath);
   } else if (code != CURLE_OK && IsTransportError(code) && !sink.writeFailed && !sink.tooLarge) {
     result.errorCode = static_cast<int>(code);
   }

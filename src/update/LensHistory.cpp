@@ -1,9 +1,13 @@
 #include "update/LensHistory.h"
 
 #include <algorithm>
+#include <optional>
+#include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "app/Configuration.h"
+#include "app/FileBytes.h"
 
 namespace cbx::update {
 
@@ -31,6 +35,40 @@ int TeleconverterRank(int mountCode) {
   return 1;
 }
 
+// The identity IsSameDevice compares for records that name their device by product code.
+std::string DeviceKey(const CLensUpdateInfoData& record) {
+  std::string key = record.serialNumber;
+  key += '\0';
+  key += record.productCodeText;
+  key += '\0';
+  key += std::to_string(record.formatMarker) + ',' + std::to_string(record.mountCode);
+  return key;
+}
+
+// A picture the stored record holds in its history file, and the new record names by the
+// same path with the same bytes, is the same picture.
+bool SamePicture(const CLensUpdateInfoData& stored, const CLensUpdateInfoData& next, PictureSlot slot) {
+  const StoredPictures& before = stored.storedPictures;
+  const StoredPictures& after = next.storedPictures;
+  if (before.Holds(slot) != after.Holds(slot)) {
+    if (!before.Holds(slot)) return false;
+    const std::optional<std::string> held = before.file->Read(before.spans[slot]);
+    return held && held == ReadFileBytes(PicturePath(next, slot));
+  }
+  return !before.Holds(slot) ||
+         (before.file == after.file && before.spans[slot].offset == after.spans[slot].offset);
+}
+
+// Whether replacing `stored` by `next` would change nothing the history file holds; then the
+// stored record stays, with its pictures where they lie.
+bool KeepsContent(const CLensUpdateInfoData& stored, const CLensUpdateInfoData& next) {
+  if (!(stored == next)) return false;
+  for (std::size_t i = 0; i < kPictureSlots; ++i) {
+    if (!SamePicture(stored, next, static_cast<PictureSlot>(i))) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool HistoryOrderBefore(const CLensUpdateInfoData& a, const CLensUpdateInfoData& b) {
@@ -49,15 +87,21 @@ bool HistoryOrderBefore(const CLensUpdateInfoData& a, const CLensUpdateInfoData&
 
 bool LensHistory::AddOrReplace(const CLensUpdateInfoData& record) {
   std::lock_guard lock(mutex_);
+  return AddOrReplaceLocked(record);
+}
+
+bool LensHistory::AddOrReplaceLocked(const CLensUpdateInfoData& record) {
   const int found = IndexOfLocked(record);
   std::size_t at = 0;
   if (found >= 0) {
     at = static_cast<std::size_t>(found);
+    if (KeepsContent(records_[at], record)) return true;
     records_[at] = record;
   } else {
     records_.push_back(record);
     at = records_.size() - 1;
   }
+  ++revision_;
   // Only the new record can be out of place: walk it past the records it must precede or
   // follow, never past one that compares equal.
   while (at > 0 && HistoryOrderBefore(records_[at], records_[at - 1])) {
@@ -72,6 +116,38 @@ bool LensHistory::AddOrReplace(const CLensUpdateInfoData& record) {
   if (!std::is_sorted(records_.begin(), records_.end(), HistoryOrderBefore))
     std::stable_sort(records_.begin(), records_.end(), HistoryOrderBefore);
   return found >= 0;
+}
+
+void LensHistory::ReplaceAll(std::vector<CLensUpdateInfoData> records) {
+  std::lock_guard lock(mutex_);
+  ++revision_;
+  records_.clear();
+  if (!CollectInFileOrder(records)) {
+    // Rare files (our saves write neither): a device named by number, whose IsSameDevice
+    // compares one way only, or one repeated with a new place in the order. They take the
+    // steps of adding each in turn, so the list is the same.
+    records_.clear();
+    for (const CLensUpdateInfoData& record : records) AddOrReplaceLocked(record);
+    return;
+  }
+  std::stable_sort(records_.begin(), records_.end(), HistoryOrderBefore);
+}
+
+bool LensHistory::CollectInFileOrder(std::vector<CLensUpdateInfoData>& records) {
+  std::unordered_map<std::string, std::size_t> firstOf;
+  firstOf.reserve(records.size());
+  for (const CLensUpdateInfoData& record : records) {
+    if (record.productId != -1) return false;
+    const auto [place, added] = firstOf.try_emplace(DeviceKey(record), records_.size());
+    if (added) {
+      records_.push_back(record);
+      continue;
+    }
+    CLensUpdateInfoData& first = records_[place->second];
+    if (HistoryOrderBefore(first, record) || HistoryOrderBefore(record, first)) return false;
+    first = record;
+  }
+  return true;
 }
 
 int LensHistory::IndexOfLocked(const CLensUpdateInfoData& record) const {
@@ -94,10 +170,12 @@ void LensHistory::RemoveAt(int index) {
   std::lock_guard lock(mutex_);
   if (index < 0 || static_cast<std::size_t>(index) >= records_.size()) return;
   records_.erase(records_.begin() + index);
+  ++revision_;
 }
 
 void LensHistory::Clear() {
   std::lock_guard lock(mutex_);
+  if (!records_.empty()) ++revision_;
   records_.clear();
 }
 
@@ -109,6 +187,11 @@ int LensHistory::Size() const {
 std::vector<CLensUpdateInfoData> LensHistory::Records() const {
   std::lock_guard lock(mutex_);
   return records_;
+}
+
+std::uint64_t LensHistory::Revision() const {
+  std::lock_guard lock(mutex_);
+  return revision_;
 }
 
 bool LensHistory::Contains(const CLensUpdateInfoData& device) const { return IndexOf(device) >= 0; }

@@ -2,6 +2,7 @@
 // history list always shows lenses first, then cine lenses, converters and flash units.
 #pragma once
 
+#include <cstdint>
 #include <mutex>
 #include <vector>
 
@@ -20,6 +21,10 @@ class LensHistory {
   // Replaces the first record of the same device (true) or appends (false), then moves that
   // one record to its place; records that compare equal keep their relative order.
   bool AddOrReplace(const CLensUpdateInfoData& record);
+  // The content of a history file, in file order: a later record of the same device replaces
+  // the first one's content in its place, then the list is put in history order (stable).
+  // The same list AddOrReplace of each gives, in O(n log n).
+  void ReplaceAll(std::vector<CLensUpdateInfoData> records);
   // First record r with record.IsSameDevice(r), or -1.
   int IndexOf(const CLensUpdateInfoData& record) const;
   // Callers pass only indexes inside the list (GetAt throws std::out_of_range otherwise,
@@ -30,6 +35,8 @@ class LensHistory {
   int Size() const;
   // A snapshot: another thread may change the list right after.
   std::vector<CLensUpdateInfoData> Records() const;
+  // Counts the changes of content: a run whose history kept its revision need not save it.
+  std::uint64_t Revision() const;
 
   // Whether `device` (the connected one) is known.
   bool Contains(const CLensUpdateInfoData& device) const;
@@ -37,10 +44,15 @@ class LensHistory {
   bool Find(const CLensUpdateInfoData& device, CLensUpdateInfoData& out) const;
 
  private:
+  bool AddOrReplaceLocked(const CLensUpdateInfoData& record);
+  // Each device once, in the order it first appears, with its last content; false where
+  // that would not be the order of adding each in turn.
+  bool CollectInFileOrder(std::vector<CLensUpdateInfoData>& records);
   int IndexOfLocked(const CLensUpdateInfoData& record) const;
 
   mutable std::mutex mutex_;
   std::vector<CLensUpdateInfoData> records_;
+  std::uint64_t revision_ = 0;
 };
 
 }  // namespace cbx::update

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "update/StoredPictures.h"
+
 namespace cbx::update {
 
 // What kind of device a record describes; stored in the history files as this number.
@@ -131,6 +133,8 @@ class CLensUpdateInfoData {
   int FirmupTransCtrl = -1;
   int transferMethod = 0;
   std::int16_t DataWriteNumLimit = -1;
+  // Not stored: where the pictures of a loaded record still lie.
+  StoredPictures storedPictures;
 
   // Back to the initial values; the transfer method belongs to the controller and stays.
   void Clear();

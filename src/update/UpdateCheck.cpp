@@ -241,6 +241,9 @@ std::optional<int> UpdateChecker::FetchProductPicture(ProductCheck& c) {
 // Focus-position pictures and the custom-mode message texts of a lens.
 std::optional<int> UpdateChecker::FetchLensExtras(ProductCheck& c) {
   CLensUpdateInfoData& record = state_.currentDevice;
+  // A picture this check does not download is taken from the history below: it must be on
+  // the disk before its size is read.
+  WriteStoredPictures(record);
   if (c.lensKind) {
     const bool converterSet = c.kind == kCheckConverterLens && state_.session.converterAttached;
     const bool ml = dock::IsMlMount(record.mountCode, converterSet);
@@ -278,6 +281,8 @@ std::optional<int> UpdateChecker::FetchLensExtras(ProductCheck& c) {
   }
   record.lensImagePath = c.imagePath;
   record.lensImageSize = FileSize(c.imagePath);
+  // Every picture of the record is now in its file.
+  record.storedPictures = {};
   return std::nullopt;
 }
 

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,13 @@ class HistoryFiles : public ::testing::Test {
     WritePicture(LensFile(), bytes);
   }
 
+  // What showing every record, or exporting, writes below the LensDatabase folder.
+  static bool WriteOut(const update::LensHistory& history) {
+    bool written = true;
+    for (const CLensUpdateInfoData& r : history.Records()) written = update::WriteStoredPictures(r) && written;
+    return written;
+  }
+
   std::vector<std::string> CacheFiles() const {
     std::vector<std::string> names;
     std::error_code ec;
@@ -119,6 +127,8 @@ TEST_F(HistoryFiles, LensHistoryRoundTripWithPictures) {
 
   update::LensHistory loaded;
   LoadLensUpdateInfoData(loaded, where_);
+  EXPECT_FALSE(fs::exists(where_.lensDatabase)) << "a load writes no picture";
+  EXPECT_TRUE(WriteOut(loaded));
   ml.focusFcImageSize = 0;
   std::vector<CLensUpdateInfoData> expected{lens, ml, adapter, flash};
   for (auto* other : {&expected[2], &expected[3]}) {
@@ -137,10 +147,73 @@ TEST_F(HistoryFiles, LensHistoryRoundTripWithPictures) {
   // Loading again replaces the existing pictures through image caches that do not stay.
   WritePicture(lens.lensImagePath, "stale");
   LoadLensUpdateInfoData(loaded, where_);
+  EXPECT_TRUE(WriteOut(loaded));
   EXPECT_EQ(ReadFile(lens.lensImagePath), "LENS-100");
   EXPECT_TRUE(CacheFiles().empty());
   EXPECT_EQ(loaded.Records(), expected);
   EXPECT_EQ(LogText(), "");
+}
+
+// A start writes no picture: each is written when first needed, from where it lies in the
+// history file, and a save takes the ones not yet needed from there.
+TEST_F(HistoryFiles, PicturesStayInTheHistoryFileUntilFirstNeeded) {
+  update::LensHistory history;
+  for (const char* serial : {"100", "200", "300"}) history.AddOrReplace(Device(serial, 0, 0x20));
+  ASSERT_TRUE(SaveLensUpdateInfoData(history, where_));
+  const std::string saved = ReadFile(LensFile());
+  fs::remove_all(where_.lensDatabase);
+
+  update::LensHistory loaded;
+  LoadLensUpdateInfoData(loaded, where_);
+  ASSERT_EQ(loaded.Size(), 3);
+  ASSERT_TRUE(SaveLensUpdateInfoData(loaded, where_));
+  EXPECT_TRUE(ReadFile(LensFile()) == saved) << "re-saved byte for byte without a picture file";
+  EXPECT_FALSE(fs::exists(where_.lensDatabase));
+
+  // The save replaced the file; the pictures still come from the loaded one.
+  EXPECT_TRUE(update::WriteStoredPictures(loaded.GetAt(1)));
+  EXPECT_EQ(ReadFile(Picture("200", "fc.png")), "FC-200-xx");
+  EXPECT_EQ(ReadFile(Picture("200", "fl.png")), "FL-200-yyyy");
+  EXPECT_FALSE(fs::exists(Picture("100", "lensImage.png")));
+
+  // Written once per run: what the program downloaded since is not overwritten.
+  WritePicture(Picture("200", "lensImage.png"), "DOWNLOADED");
+  update::NotePictureFileWritten(Picture("200", "lensImage.png"));
+  EXPECT_TRUE(WriteOut(loaded));
+  EXPECT_EQ(ReadFile(Picture("200", "lensImage.png")), "DOWNLOADED");
+  EXPECT_EQ(ReadFile(Picture("300", "lensImage.png")), "LENS-300");
+  EXPECT_EQ(LogText(), "");
+}
+
+// What only shows when a picture is written out (its bytes gone from the file, or no room
+// for it) is reported when it is first needed, as a load that wrote it reported it.
+TEST_F(HistoryFiles, PicturesThatCannotBeWrittenOutAreReportedOnFirstUse) {
+  const struct {
+    const char* what;
+    std::function<void()> damage;
+    int fileReport;
+  } cases[] = {
+      {"bytes cut from the file", [this] { fs::resize_file(LensFile(), fs::file_size(LensFile()) - 8); }, 723},
+      {"no folder for the picture", [this] { WritePicture(where_.lensDatabase + "/300", "a file"); }, 709},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(where_.lensDatabase);
+    fs::remove(logPath_);
+    update::LensHistory history;
+    for (const char* serial : {"100", "300"}) history.AddOrReplace(Device(serial, 1, 0x20));
+    ASSERT_TRUE(SaveLensUpdateInfoData(history, where_));
+    fs::remove_all(where_.lensDatabase);
+    update::LensHistory loaded;
+    ASSERT_TRUE(LoadLensUpdateInfoData(loaded, where_).complete);
+    c.damage();
+    EXPECT_EQ(LogText(), "");
+
+    EXPECT_TRUE(update::WriteStoredPictures(loaded.GetAt(0)));
+    EXPECT_FALSE(update::WriteStoredPictures(loaded.GetAt(1)));
+    EXPECT_TRUE(Reported(c.fileReport, c.fileReport == 723 ? Picture("300", "lensImage.png") : where_.lensDatabase + "/300/Image"));
+    EXPECT_TRUE(Reported(513, Picture("300", "lensImage.png")));
+  }
 }
 
 TEST_F(HistoryFiles, NewFileIsWrittenDirectlyAndAnOldOneReplacedThroughTheCache) {
@@ -273,6 +346,8 @@ TEST_F(HistoryFiles, OversizedStoredPictureIsPassedOver) {
   EXPECT_EQ(loaded.GetAt(0).lensImagePath, "");
   EXPECT_FALSE(fs::exists(a.lensImagePath));
   EXPECT_TRUE(Reported(538, a.lensImagePath));
+  EXPECT_TRUE(WriteOut(loaded));
+  EXPECT_FALSE(fs::exists(a.lensImagePath));
   EXPECT_EQ(ReadFile(b.lensImagePath), "LENS-200");
 }
 
@@ -333,6 +408,7 @@ TEST_F(HistoryFiles, OldLayoutAndRepeatedDeviceAndNoFile) {
   EXPECT_EQ(r.productId, -1);
   EXPECT_EQ(r.MFreset, 1);
   EXPECT_EQ(r.DataWriteNumLimit, 0);
+  EXPECT_TRUE(WriteOut(loaded));
   EXPECT_EQ(ReadFile(r.lensImagePath), "LENS-100");
   EXPECT_EQ(loaded.GetAt(1).productName, "Renamed");
   EXPECT_EQ(LogText(), "");
@@ -355,6 +431,7 @@ TEST_F(HistoryFiles, PicturePathsAreMovedHereAndKeptInsideTheLensDatabase) {
   update::LensHistory loaded;
   LoadLensUpdateInfoData(loaded, where_);
   ASSERT_EQ(loaded.Size(), 3);
+  EXPECT_TRUE(WriteOut(loaded));
   EXPECT_EQ(loaded.GetAt(0).lensImagePath, Picture("100", "lensImage.png"));
   EXPECT_EQ(ReadFile(Picture("100", "lensImage.png")), "LENS-100");
   EXPECT_EQ(loaded.GetAt(0).focusFlImagePath, "");

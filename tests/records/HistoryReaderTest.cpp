@@ -234,6 +234,7 @@ TEST_F(HistoryReading, TheSupportToolReadsWhatTheLoaderReads) {
     WriteBytes(LensFile(), t.file);
     update::LensHistory loaded;
     const HistoryLoadResult result = LoadLensUpdateInfoData(loaded, where_);
+    for (const auto& r : loaded.Records()) update::WriteStoredPictures(r);
     std::string error;
     EXPECT_EQ(Serials(ReadLensHistoryFile(LensFile(), &error)), t.serials);
     EXPECT_EQ(error, t.error);

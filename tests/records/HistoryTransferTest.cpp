@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <map>
 
 #include "app/Folders.h"
 #include "records/Archiver.h"
@@ -238,6 +240,46 @@ TEST(HistoryTransfer, HistoryWithoutPicturesExportsAndImports) {
   ASSERT_EQ(target.Import(), TransferOutcome::kDone);
   ASSERT_EQ(target.state.lensHistory.Size(), 1);
   EXPECT_EQ(target.state.lensHistory.Records()[0].serialNumber, "12345678");
+}
+
+// A start writes no picture; an export right after it still carries every one, byte for byte.
+TEST(HistoryTransfer, AnExportRightAfterAStartHoldsEveryPicture) {
+  TempDir dir;
+  DataFolder earlier(dir.path() / "pc1");
+  FillRun(earlier);
+  const std::map<std::string, std::string> pictures = {
+      {"4A1/Image/lensImage.png", std::string("\x89PNG picture bytes", 18)},
+      {"4A2/Image/lensImage.png", "product picture of 4A2"},
+      {"4A2/Image/focusPosition_FC.png", "FC picture"},
+      {"4A2/Image/focusPosition_FL.png", "FL picture, longer"}};
+  update::CLensUpdateInfoData lens;
+  lens.serialNumber = "87654321";
+  lens.productCodeText = "4A2";
+  lens.mountCode = 0x20;
+  lens.lensImagePath = earlier.L("4A2/Image/lensImage.png");
+  lens.focusFcImagePath = earlier.L("4A2/Image/focusPosition_FC.png");
+  lens.focusFlImagePath = earlier.L("4A2/Image/focusPosition_FL.png");
+  fs::create_directories(earlier.L("4A2/Image"));
+  for (const auto& [name, bytes] : pictures) std::ofstream(earlier.L(name), std::ios::binary) << bytes;
+  lens.lensImageSize = static_cast<int>(pictures.at("4A2/Image/lensImage.png").size());
+  lens.focusFcImageSize = static_cast<int>(pictures.at("4A2/Image/focusPosition_FC.png").size());
+  lens.focusFlImageSize = static_cast<int>(pictures.at("4A2/Image/focusPosition_FL.png").size());
+  earlier.state.lensHistory.AddOrReplace(lens);
+  ASSERT_TRUE(SaveHistories(earlier.state.lensHistory, earlier.state.dockHistory, earlier.locations));
+  fs::remove_all(earlier.locations.lensDatabase);  // as the end of that run leaves it
+
+  DataFolder next(dir.path() / "pc1");
+  LoadDockHistory(next.state.dockHistory, next.locations);
+  LoadLensUpdateInfoData(next.state.lensHistory, next.locations);
+  ASSERT_EQ(next.state.lensHistory.Size(), 2);
+  EXPECT_FALSE(fs::exists(next.locations.lensDatabase));
+  next.ui.file = dir / "after-start.hist";
+  ASSERT_EQ(next.Export(), TransferOutcome::kDone);
+
+  DataFolder target(dir.path() / "pc2");
+  target.ui.file = next.ui.file;
+  ASSERT_EQ(target.Import(), TransferOutcome::kDone);
+  for (const auto& [name, bytes] : pictures) EXPECT_EQ(ReadFile(target.L(name)), bytes) << name;
 }
 
 TEST(HistoryTransfer, ExportWithoutAMirrorFailsAndWritesNothing) {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 
 #include "app/Folders.h"
 #include "app/Language.h"
@@ -46,6 +48,47 @@ TEST(RunLifecycle, StartsWithTextsConfigurationAndLogAndEndsClean) {
   EXPECT_NE(log.find(" :---------- Start ORVANE Calibrix  Ver.2.0.0.0 ----------\n"), std::string::npos);
   EXPECT_NE(log.find(" :---------- End ORVANE Calibrix\n\n\n"), std::string::npos);
   EXPECT_EQ(second.Start(other), RunLifecycle::StartResult::kStarted) << "the lock is free again";
+}
+
+// A run that changed neither history leaves both files as they were, time stamps included;
+// one that changed either saves.
+TEST(RunLifecycle, ARunThatChangedNothingLeavesTheHistoryFilesAlone) {
+  TempDir dir;
+  const HistoryLocations where = In(dir);
+  const std::string files[] = {JoinPath(where.dataFolder, "LensHistory.dat"), JoinPath(where.dataFolder, "DockHistory.dat")};
+  update::LensHistory lenses;
+  update::CLensUpdateInfoData lens;
+  lens.serialNumber = "12345678";
+  lens.productCodeText = "1A3";
+  lenses.AddOrReplace(lens);
+  update::DockHistory docks;
+  docks.UpdateDockHistory("1.02.0000.1", "KV", "KV dock", "1.02");
+  ASSERT_TRUE(SaveHistories(lenses, docks, where));
+  const auto earlier = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  for (const std::string& file : files) fs::last_write_time(file, earlier);
+  const std::string bytes[] = {ReadFile(files[0]), ReadFile(files[1])};
+
+  const auto runOnce = [&where](const std::function<void(AppState&)>& during) {
+    AppState state;
+    RunLifecycle run(where);
+    ASSERT_EQ(run.Start(state), RunLifecycle::StartResult::kStarted);
+    during(state);
+    run.Finish();
+  };
+  runOnce([&lens](AppState& state) {
+    // Meeting known devices again changes nothing.
+    state.lensHistory.AddOrReplace(state.lensHistory.GetAt(0));
+    state.dockHistory.UpdateDockHistory("1.02.0000.1", "KV", "KV dock", "1.02");
+    EXPECT_TRUE(state.lensHistory.Contains(lens));
+  });
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(fs::last_write_time(files[i]), earlier) << files[i];
+    EXPECT_TRUE(ReadFile(files[i]) == bytes[i]) << files[i];
+  }
+
+  runOnce([](AppState& state) { state.dockHistory.UpdateDockHistory("1.03.0000.1", "KV", "KV dock", "1.03"); });
+  EXPECT_NE(fs::last_write_time(files[1]), earlier);
+  EXPECT_NE(ReadFile(files[1]), bytes[1]);
 }
 
 // Backups an import of an older version left when it was cut short: the start finds them

@@ -5,7 +5,13 @@
 
 #include <QTest>
 
+#include <QImage>
+#include <filesystem>
+
 #include "WindowFixture.h"
+#include "records/HistoryFiles.h"
+#include "support/HistoryFolders.h"
+#include "ui/screens/DeviceHomeScreen.h"
 #include "ui/CLensHistoryView.h"
 #include "ui/CMainDialogBar.h"
 #include "ui/controls/CLHScrollBarBase.h"
@@ -118,6 +124,50 @@ TEST_F(HistoryListTest, ScrollBarTurnsActiveWhenTheRowsNoLongerFit) {
   QTest::mouseMove(bar, thumb + QPoint(0, 400));
   QTest::mouseRelease(bar, Qt::LeftButton, {}, thumb + QPoint(0, 400));
   EXPECT_EQ(List()->FirstRow(), List()->RowCount() - 450 / CLensHistoryView::kRowHeight);
+}
+
+// A history met on earlier runs, in its file: the start leaves its pictures there, and the
+// device picked from the list shows its picture all the same.
+class StoredHistoryListTest : public HistoryListTest {
+ protected:
+  void SetUp() override {
+    const records::HistoryLocations where = cbx::test::HistoryFoldersBelow(dir_.path() / "share");
+    update::LensHistory earlier;
+    for (const char* serial : {"11111111", "22222222"}) {
+      update::CLensUpdateInfoData record;
+      record.productName = std::string("ORVANE FL-60 Flash ") + serial;
+      record.serialNumber = serial;
+      record.productCodeText = "F31";
+      record.deviceCategory = 2;
+      record.MountName = "KV Mount";
+      record.lensImagePath = where.lensDatabase + "/F31/" + serial + "/FlashImage.png";
+      std::filesystem::create_directories(std::filesystem::path(record.lensImagePath).parent_path());
+      QImage picture(24, 16, QImage::Format_RGB32);
+      picture.fill(Qt::darkCyan);
+      ASSERT_TRUE(picture.save(QString::fromStdString(record.lensImagePath)));
+      record.lensImageSize = static_cast<int>(std::filesystem::file_size(record.lensImagePath));
+      earlier.AddOrReplace(record);
+    }
+    ASSERT_TRUE(records::SaveLensUpdateInfoData(earlier, where));
+    std::filesystem::remove_all(where.lensDatabase);
+    pictureOfSecond_ = earlier.GetAt(1).lensImagePath;
+    HistoryListTest::SetUp();
+  }
+  std::string pictureOfSecond_;
+};
+
+TEST_F(StoredHistoryListTest, APickedDeviceShowsItsPictureFromTheHistoryFile) {
+  ASSERT_EQ(run_->State().lensHistory.Size(), 2);
+  EXPECT_FALSE(std::filesystem::exists(pictureOfSecond_)) << "the start wrote no picture";
+  List()->Fill();
+  ASSERT_EQ(List()->RowCount(), 2);
+  ClickAt(List()->RowRect(1).center() - QPoint(40, 0));
+  ASSERT_EQ(frame_->HomeView()->CurrentScreen(), 10);
+  EXPECT_EQ(run_->State().shownDevice.serialNumber, "22222222");
+  EXPECT_TRUE(std::filesystem::exists(pictureOfSecond_));
+  const auto* home = dynamic_cast<const DeviceHomeScreen*>(frame_->HomeView()->Screen(10));
+  ASSERT_NE(home, nullptr);
+  EXPECT_TRUE(home->HasPicture());
 }
 
 }  // namespace

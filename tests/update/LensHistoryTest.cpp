@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -113,6 +117,99 @@ TEST(LensHistory, FindsTheConnectedDevice) {
   EXPECT_EQ(history.Size(), 1);
   history.Clear();
   EXPECT_EQ(history.Size(), 0);
+}
+
+// A history file read back in one step lists the devices as adding each record in turn does,
+// however the file was ordered and when a device appears again with newer content.
+TEST(LensHistory, ReplacingAllAtOnceGivesTheOrderOfAddingEachInTurn) {
+  for (const bool repeatsMove : {false, true}) {
+    SCOPED_TRACE(repeatsMove ? "a repeated device with a new place in the order" : "repeats keep their place");
+    std::vector<CLensUpdateInfoData> file;
+    unsigned seed = 7;
+    const auto next = [&seed](unsigned below) {
+      seed = seed * 1103515245u + 12345u;
+      return (seed >> 16) % below;
+    };
+    for (int i = 0; i < 400; ++i) {
+      const int category = static_cast<int>(next(5));  // 4: out of range, sorted last
+      const unsigned serial = next(60);
+      const unsigned shape = repeatsMove ? next(8) : serial % 8;  // zoom flag and focal length
+      CLensUpdateInfoData r = Device(category, std::to_string(serial), 0x20 + static_cast<int>(next(3)),
+                                     static_cast<int>(shape % 2), {std::to_string(10 * (1 + shape / 2))});
+      r.productCodeText = next(4) == 0 ? "B" : "A";  // twins: equal under every order rule
+      r.productName = "entry " + std::to_string(i);
+      file.push_back(r);
+    }
+    LensHistory oneByOne, atOnce;
+    for (const auto& r : file) oneByOne.AddOrReplace(r);
+    atOnce.AddOrReplace(Device(2, "gone"));
+    atOnce.ReplaceAll(file);
+    ASSERT_EQ(atOnce.Size(), oneByOne.Size());
+    EXPECT_LT(atOnce.Size(), 400) << "the table repeats devices";
+    for (int i = 0; i < atOnce.Size(); ++i) {
+      EXPECT_EQ(atOnce.GetAt(i).productName, oneByOne.GetAt(i).productName) << i;
+    }
+  }
+}
+
+// The bytes of a picture that still lies in the history file it was loaded from.
+class PicturesInMemory : public StoredPictureFile {
+ public:
+  explicit PicturesInMemory(std::string bytes) : bytes_(std::move(bytes)) {}
+  std::optional<std::string> Read(const StoredPictureSpan& span) const override {
+    return bytes_.substr(span.offset, static_cast<std::size_t>(span.size));
+  }
+  bool WriteOut(const StoredPictureSpan&, const std::string&, PictureSlot) const override { return false; }
+
+ private:
+  std::string bytes_;
+};
+
+// A run that only met known devices changes nothing it would have to save.
+TEST(LensHistory, RevisionCountsOnlyChangesOfContent) {
+  const std::string picturePath = ::testing::TempDir() + "/calibrix-revision-picture.png";
+  const auto writePicture = [&picturePath](const std::string& bytes) {
+    std::FILE* f = std::fopen(picturePath.c_str(), "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  };
+  LensHistory history;
+  CLensUpdateInfoData stored = Device(0, "42", 0x20, 0, {"50"});
+  stored.lensImagePath = picturePath;
+  stored.lensImageSize = 4;
+  stored.storedPictures.file = std::make_shared<PicturesInMemory>("xxLENSxx");
+  stored.storedPictures.spans[kSlotProduct] = {2, 4};
+  history.ReplaceAll({stored});
+  const std::uint64_t loaded = history.Revision();
+
+  CLensUpdateInfoData again = stored;
+  again.storedPictures = {};  // as an update check leaves it: the picture is in its file
+  writePicture("LENS");
+  EXPECT_TRUE(history.AddOrReplace(stored));
+  EXPECT_TRUE(history.AddOrReplace(again));
+  EXPECT_EQ(history.Revision(), loaded);
+  EXPECT_TRUE(history.GetAt(0).storedPictures.Holds(kSlotProduct)) << "the picture stays where it lies";
+
+  writePicture("NEW!");
+  EXPECT_TRUE(history.AddOrReplace(again));
+  EXPECT_GT(history.Revision(), loaded) << "a new picture of the same size";
+  EXPECT_FALSE(history.GetAt(0).storedPictures.Holds(kSlotProduct));
+
+  const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+      {"new content", [&] { again.Fwversion = "2.0"; history.AddOrReplace(again); }},
+      {"new device", [&] { history.AddOrReplace(Device(2, "7")); }},
+      {"removed", [&] { history.RemoveAt(0); }},
+      {"cleared", [&] { history.Clear(); }},
+  };
+  for (const auto& [what, change] : changes) {
+    const std::uint64_t before = history.Revision();
+    change();
+    EXPECT_GT(history.Revision(), before) << what;
+  }
+  const std::uint64_t empty = history.Revision();
+  history.Clear();
+  EXPECT_EQ(history.Revision(), empty) << "clearing an empty history changes nothing";
+  std::remove(picturePath.c_str());
 }
 
 TEST(LensHistory, WorkerAndUserInterfaceMayUseItTogether) {

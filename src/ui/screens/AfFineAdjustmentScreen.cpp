@@ -61,6 +61,7 @@ void AfFineAdjustmentScreen::Refresh() {
   gridCount_ = lens::AfGridCount(m.LensInfo());
   const bool zoom = gridCount_ > 1;
   picture_ = QImage();
+  update::WriteStoredPictures(Lens());
   if (const std::string& path = Lens().focusFcImagePath; !path.empty()) picture_.load(QString::fromStdString(path));
   picturePlace_ = QPoint(kLeft, zoom ? kZoomPictureTop : kSinglePictureTop);
   for (int k = 0; k < lens::kAfGridCount; ++k) {

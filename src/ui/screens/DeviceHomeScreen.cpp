@@ -64,6 +64,7 @@ void DeviceHomeScreen::OnHomeMessage(bool, bool) {
 void DeviceHomeScreen::Refresh() {
   update::CLensUpdateInfoData shown = context_.state.shownDevice;
   QImage image;
+  update::WriteStoredPictures(shown);
   if (!shown.lensImagePath.empty() && image.load(QString::fromStdString(shown.lensImagePath))) {
     picture_ = image;
     picturePath_ = shown.lensImagePath;

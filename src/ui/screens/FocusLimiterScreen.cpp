@@ -68,6 +68,7 @@ void FocusLimiterScreen::Refresh() {
   lens::LensSettingsModel& m = Model();
   const bool ml = IsMl();
   QImage picture;
+  update::WriteStoredPictures(Lens());
   if (const std::string& path = Lens().focusFlImagePath; !path.empty()) picture.load(QString::fromStdString(path));
   slider_->SetBackground(picture);
   message_->SetTextFromId(context_.texts, ml ? kTextLimiterMlMessage : kTextLimiterMessage, kLine);
