@@ -186,7 +186,7 @@ class CliSession {
     AppState& state = run_.State();
     while (!interrupted && !(bound && bound->Expired())) {
       if (mode_ != Mode::kWatch && opened && AtRest()) break;
-      if (auto e = events_.Next(kInterruptCheck)) {
+      if (auto e = events_.NextUnlessWoken(kInterruptCheck)) {
         if (mode_ == Mode::kWatch && e->message != WM_START_MONITORING) ui_.Emit(EventJson(*e));
         const bool arrival = e->message == WM_DOCK_OPENED && e->wParam != 0;
         if (arrival && opened && !state.session.restartPending && mode_ != Mode::kWatch) {

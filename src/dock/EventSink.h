@@ -66,17 +66,10 @@ class EventQueue : public EventSink {
     cv_.notify_all();
   }
 
-  // The next event, waiting at most `timeout`; empty also when woken without one.
-  std::optional<Event> Next(std::chrono::milliseconds timeout) {
-    std::unique_lock lock(mutex_);
-    cv_.wait_for(lock, timeout, [this] { return !events_.empty() || woken_; });
-    // The reader looks at everything again after this call, so one wake is used up by it.
-    woken_ = false;
-    if (events_.empty()) return std::nullopt;
-    Event e = events_.front();
-    events_.pop_front();
-    return e;
-  }
+  // The next event, waiting at most `timeout`.
+  std::optional<Event> Next(std::chrono::milliseconds timeout) { return Take(timeout, false); }
+  // As Next, but also empty as soon as Wake was called since the last such call.
+  std::optional<Event> NextUnlessWoken(std::chrono::milliseconds timeout) { return Take(timeout, true); }
 
   std::size_t Size() const {
     std::lock_guard lock(mutex_);
@@ -84,6 +77,17 @@ class EventQueue : public EventSink {
   }
 
  private:
+  std::optional<Event> Take(std::chrono::milliseconds timeout, bool endOnWake) {
+    std::unique_lock lock(mutex_);
+    cv_.wait_for(lock, timeout, [&] { return !events_.empty() || (endOnWake && woken_); });
+    // The reader looks at everything again after this call, so one wake is used up by it.
+    if (endOnWake) woken_ = false;
+    if (events_.empty()) return std::nullopt;
+    Event e = events_.front();
+    events_.pop_front();
+    return e;
+  }
+
   mutable std::mutex mutex_;
   std::condition_variable cv_;
   std::deque<Event> events_;
