@@ -37,9 +37,8 @@ std::atomic<bool> interrupted{false};
 
 extern "C" void OnInterrupt(int) { interrupted = true; }
 
-// How long nothing must happen before a check or an update counts as finished: longer than
-// the poll's first status and the flash unit's settle wait.
-constexpr auto kSettle = std::chrono::milliseconds(2500);
+// How soon a wait for events notices Ctrl+C: the signal handler can only set a flag.
+constexpr auto kInterruptCheck = std::chrono::milliseconds(100);
 // A device that went away for its firmware restart and never came back.
 constexpr auto kRestartLimit = std::chrono::seconds(60);
 
@@ -116,6 +115,7 @@ class CliSession {
         bound.emplace(BoundOf(args_.timeoutSeconds), [this] {
           ui_.SetAnswerNo(true);
           run_.Dock().Close();
+          events_.Wake();
         });
       }
       code = Pump(bound ? &*bound : nullptr);
@@ -167,8 +167,12 @@ class CliSession {
   // has ended and no firmware restart is awaited.
   bool Served() { return mode_ != Mode::kWatch && attachedHandled_ && !run_.State().session.restartPending; }
 
+  // The run is over: the session owes nothing and no event waits. In this order, since the
+  // session queues what it still has to say before it reports rest.
+  bool AtRest() { return run_.Controller().AtRest() && events_.Size() == 0; }
+
   // Hands the device events to the controller, as the window's message loop does, until
-  // the device found has been served, it settles, or the bound is reached.
+  // the device found has been served, the session is at rest, or the bound is reached.
   int Pump(const RunBound* bound) {
     interrupted = false;
     std::signal(SIGINT, OnInterrupt);
@@ -181,7 +185,8 @@ class CliSession {
     const auto wait = std::chrono::milliseconds(static_cast<long long>(args_.waitSeconds * 1000));
     AppState& state = run_.State();
     while (!interrupted && !(bound && bound->Expired())) {
-      if (auto e = events_.Next(std::chrono::milliseconds(100))) {
+      if (mode_ != Mode::kWatch && opened && AtRest()) break;
+      if (auto e = events_.NextUnlessWoken(kInterruptCheck)) {
         if (mode_ == Mode::kWatch && e->message != WM_START_MONITORING) ui_.Emit(EventJson(*e));
         const bool arrival = e->message == WM_DOCK_OPENED && e->wParam != 0;
         if (arrival && opened && !state.session.restartPending && mode_ != Mode::kWatch) {
@@ -198,7 +203,6 @@ class CliSession {
       if (mode_ == Mode::kWatch) continue;
       const auto now = Clock::now();
       if (!opened && now - start > wait) return ReportNoDevice(run_.Dock(), std::cerr);
-      if (opened && !state.session.restartPending && now - lastActivity > kSettle) break;
       if (state.session.restartPending && now - lastActivity > kRestartLimit) break;
     }
     if (attachedInstalled_) ReadStatusAfterInstall();

@@ -80,7 +80,14 @@ void DockDevice::Post(std::uint32_t message, std::uintptr_t wParam) {
   if (sink_ != nullptr) sink_->Post({message, wParam, 0});
 }
 
+void DockDevice::WakeSink() {
+  std::lock_guard lock(sinkMutex_);
+  if (sink_ != nullptr) sink_->Wake();
+}
+
 void DockDevice::StartPolling() {
+  // A running poll owes nothing new; a new one owes its first status.
+  if (!IsPolling()) firstStatusOwed_.store(true);
   pollThread_.Start([this](const std::stop_token& stop) { PollThread(stop); });
 }
 
@@ -104,6 +111,8 @@ void DockDevice::PollThread(const std::stop_token& stop) {
                           static_cast<std::uintptr_t>(previous & 0xFFFF);
       Post(WM_DOCK_STATUS, wParam);
     }
+    // After the post, so that whoever sees the status settled finds its change queued.
+    if (firstStatusOwed_.exchange(false)) WakeSink();
     if (!answer) break;  // the controller takes the change to 1 as the loss of the device
     previous = status;
     pollThread_.WaitUnlessStopped(stop, kPollInterval);

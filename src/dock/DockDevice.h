@@ -128,6 +128,10 @@ class DockDevice {
   // Wakes the connect thread and waits for it to end.
   void StopConnectThread();
   bool IsPolling() const { return pollThread_.IsRunning(); }
+  // False from a StartPolling that starts the poll thread until its first status request
+  // has been answered and a change posted; then the sink is woken (EventSink::Wake). What
+  // follows from the device after that comes as an event.
+  bool StatusSettled() const { return !IsPolling() || !firstStatusOwed_.load(); }
   bool IsConnecting() const { return connectThread_.IsRunning(); }
   // Where the threads post; null stops every post (returns only when no post is under way).
   // While a sink is registered, the backend's device-change notices arrive there as
@@ -181,6 +185,7 @@ class DockDevice {
   std::optional<DeviceVersion> ReadDeviceVersionWith(bool converterTable);
   std::optional<ProductCode> ReadProductCodeWith(bool converterTable);
   void Post(std::uint32_t message, std::uintptr_t wParam);
+  void WakeSink();
   void PollThread(const std::stop_token& stop);
   void ConnectThread(const std::stop_token& stop);
   // Keeps and announces a found device that this user may not open.
@@ -197,6 +202,7 @@ class DockDevice {
   bool watching_ = false;
 
   std::atomic<int> lastStatus_{0};
+  std::atomic<bool> firstStatusOwed_{false};
   std::atomic<DeviceKind> deviceKind_{DeviceKind::NoDevice};
   std::atomic<std::uint16_t> productCode_{0};
   std::atomic<std::chrono::milliseconds> stillWorkingLimit_{kStillWorkingLimit};

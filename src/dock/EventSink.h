@@ -42,6 +42,9 @@ class EventSink {
  public:
   virtual ~EventSink() = default;
   virtual void Post(const Event& event) = 0;
+  // Tells a reader waiting for events to look again although nothing was posted: a device
+  // thread has come to rest with nothing to say. A sink without such a reader ignores it.
+  virtual void Wake() {}
 };
 
 // A thread-safe queue of events, for the CLI and for tests.
@@ -55,14 +58,18 @@ class EventQueue : public EventSink {
     cv_.notify_all();
   }
 
-  // The next event, waiting at most `timeout`.
-  std::optional<Event> Next(std::chrono::milliseconds timeout) {
-    std::unique_lock lock(mutex_);
-    if (!cv_.wait_for(lock, timeout, [this] { return !events_.empty(); })) return std::nullopt;
-    Event e = events_.front();
-    events_.pop_front();
-    return e;
+  void Wake() override {
+    {
+      std::lock_guard lock(mutex_);
+      woken_ = true;
+    }
+    cv_.notify_all();
   }
+
+  // The next event, waiting at most `timeout`.
+  std::optional<Event> Next(std::chrono::milliseconds timeout) { return Take(timeout, false); }
+  // As Next, but also empty as soon as Wake was called since the last such call.
+  std::optional<Event> NextUnlessWoken(std::chrono::milliseconds timeout) { return Take(timeout, true); }
 
   std::size_t Size() const {
     std::lock_guard lock(mutex_);
@@ -70,9 +77,21 @@ class EventQueue : public EventSink {
   }
 
  private:
+  std::optional<Event> Take(std::chrono::milliseconds timeout, bool endOnWake) {
+    std::unique_lock lock(mutex_);
+    cv_.wait_for(lock, timeout, [&] { return !events_.empty() || (endOnWake && woken_); });
+    // The reader looks at everything again after this call, so one wake is used up by it.
+    if (endOnWake) woken_ = false;
+    if (events_.empty()) return std::nullopt;
+    Event e = events_.front();
+    events_.pop_front();
+    return e;
+  }
+
   mutable std::mutex mutex_;
   std::condition_variable cv_;
   std::deque<Event> events_;
+  bool woken_ = false;
 };
 
 }  // namespace cbx

@@ -332,6 +332,7 @@ int SessionController::AskQuietly(int kind, const std::string& text) {
 void SessionController::StartReconnectWait() {
   std::lock_guard lock(reconnectMutex_);
   if (reconnectThread_.joinable()) reconnectThread_.join();
+  reconnectWaiting_ = true;
   reconnectThread_ = std::thread([this] {
     try {
       while (s_.state.session.sequenceBusy) std::this_thread::sleep_for(reconnectStep_);
@@ -340,7 +341,17 @@ void SessionController::StartReconnectWait() {
     } catch (...) {
       // Nothing to post to: the restart is then picked up by the next device event.
     }
+    // After the post, so that a reader who sees the wait over finds its event queued.
+    reconnectWaiting_ = false;
+    s_.events.Wake();
   });
+}
+
+bool SessionController::AtRest() const {
+  const AppState& st = s_.state;
+  return !st.session.sequenceActive && !st.session.sequenceBusy && !st.session.restartPending &&
+         st.dialogs.openMessageDialog == 0 && st.dialogs.openWaitDialog == 0 && !reconnectWaiting_ &&
+         !emcInProgress_ && s_.dock.StatusSettled();
 }
 
 std::string SessionController::Text(int id) const {

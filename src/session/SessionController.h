@@ -129,6 +129,12 @@ class SessionController {
 
   // Waits for the dock sequence to end, then posts the restart event for the device kind.
   void StartReconnectWait();
+  // Nothing runs and nothing is owed: no sequence holds the device, no question is open, no
+  // firmware restart or reconnect wait is outstanding and the status poll has reported its
+  // first status. What happens next comes as an event, so a reader of the event queue that
+  // finds it empty after this turned true has seen the session at rest. Any thread; the
+  // dock's poll wakes the event sink when it settles.
+  bool AtRest() const;
   // Whether the sequence that runs now (or ran last) is about the USB device itself rather
   // than what is attached to it; front ends that answer questions by device use it.
   bool AboutUsbDevice() const { return aboutUsbDevice_; }
@@ -213,6 +219,7 @@ class SessionController {
   std::atomic<bool> emcInProgress_{false};
   bool accessNoticeShown_ = false;  // the device-permission advice comes once a run
   std::chrono::milliseconds reconnectStep_{100};
+  std::atomic<bool> reconnectWaiting_{false};  // the reconnect-wait thread has yet to post
   std::mutex reconnectMutex_;  // guards the thread object
   std::thread reconnectThread_;
 };

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -267,6 +268,49 @@ INSTANTIATE_TEST_SUITE_P(
         // seen back before the run settles depends on timing; either way the run ends.
         OnceCase{"unsolicited_status_before_every_answer", "zoom-lens-dock", false, "fault unsolicited-status",
                  {"check"}, "0x0403", 1, "not served again|lost during the check"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// A check or an update ends once the session has nothing more to do, with no quiet time
+// waited out; a USB device that restarts after its own update is still waited for, since
+// only its re-check makes the update count. The bound is generous: the wait this replaces
+// alone took longer.
+struct PromptCase {
+  const char* name;
+  const char* profile;
+  const char* patch;  // merged into the profile
+  std::vector<std::string> command;
+  int exitCode;
+  const char* reported;  // what standard error says, as an extended regular expression
+  int restartMs;         // how long the device itself stays away
+};
+
+void PrintTo(const PromptCase& c, std::ostream* os) { *os << c.name; }
+
+class CliPrompt : public CliSession, public ::testing::WithParamInterface<PromptCase> {};
+
+TEST_P(CliPrompt, EndsWhenTheRunIsOver) {
+  constexpr auto kAfterTheWork = std::chrono::milliseconds(1500);
+  const PromptCase& c = GetParam();
+  auto profile = nlohmann::json::parse(test::ReadFile(kSource + "/demo/devices/" + c.profile + ".json"));
+  profile.merge_patch(nlohmann::json::parse(c.patch));
+  auto args = c.command;
+  args.insert(args.end(), {"--json", "--device", "sim:" + dir_.Write("device.json", profile.dump())});
+  const auto start = std::chrono::steady_clock::now();
+  const auto r = RunCli("timeout -s KILL 60 " + Env(), args, true);
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+  EXPECT_THAT(r.err, ::testing::ContainsRegex(c.reported));
+  EXPECT_LT(took, std::chrono::milliseconds(c.restartMs) + kAfterTheWork);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, CliPrompt,
+    ::testing::Values(
+        PromptCase{"check_with_nothing_mounted", "empty-dock", "{}", {"check"}, 0, "", 0},
+        PromptCase{"update_with_nothing_mounted", "empty-dock", "{}", {"update", "--yes", "--target", "attached"}, 1,
+                   "no firmware was installed", 0},
+        PromptCase{"update_of_a_restarting_dock", "cine-lens", R"({"attached": null, "behaviour": {"restartMs": 500}})",
+                   {"update", "--yes", "--target", "dock"}, 0, "firmware installed and checked", 500}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // The overall bound ends a check that waits on a lens which stopped answering, cleanly:
