@@ -135,7 +135,7 @@ void SetTreeCounters(benchmark::State& state, const Tree& tree) {
 double g7zzAddSeconds = 0;
 double g7zzExtractSeconds = 0;
 
-// `switches` such as "-mmt1 " (7zz compresses on every core by default; the archiver on one).
+// `switches` such as "-mmt1 " (7zz compresses on every core by default, as the archiver does).
 double SevenZipAdd(const Tree& tree, const fs::path& archive, const std::string& switches = {}) {
   fs::remove(archive);
   const std::string command = PeerProgram("CALIBRIX_BENCH_7ZZ", "7zz") + " a -tzip -bso0 -bsp0 " + switches + "-p" + std::string(kHistoryZipPassword) + " " +
