@@ -248,6 +248,8 @@ void BM_ExportCommand(benchmark::State& state) {
   Tree& tree = Tree::Get();
   tree.ResetScratch();
   AppState appState;
+  // Export refuses an empty history: one dock makes it worth carrying.
+  appState.dockHistory.UpdateDockHistory("1.02.0000.1", "KV", "KV mount dock", "1.02");
   FakeUi ui;
   ui.file = tree.Scratch("history.hist").string();
   const double perRun = TimeCommand(state, tree, ui, appState, ExportHistory, "export failed");
@@ -265,6 +267,8 @@ void BM_ImportCommand(benchmark::State& state) {
   Tree& tree = Tree::Get();
   tree.ResetScratch();
   AppState appState;
+  // Export refuses an empty history: one dock makes it worth carrying.
+  appState.dockHistory.UpdateDockHistory("1.02.0000.1", "KV", "KV mount dock", "1.02");
   FakeUi ui;
   ui.file = tree.Scratch("history.hist").string();
   {
