@@ -228,8 +228,8 @@ class Deflater {
   }
   Deflater(const Deflater&) = delete;
   Deflater& operator=(const Deflater&) = delete;
-  bool Ready() const { return ready_; }
-  std::size_t Bound(std::uint64_t size) { return deflateBound(&z_, static_cast<uLong>(size)); }
+  // Ready for a new stream: one deflater serves a worker's every entry.
+  bool Reset() { return ready_ && deflateReset(&z_) == Z_OK; }
 
   // Feeds `size` bytes, or ends the stream; false when zlib or the sink fails.
   template <typename Sink>
@@ -256,9 +256,8 @@ class Deflater {
 // Deflates the file's data as it is read, handing the output to `sink`; the data's CRC
 // comes out in `crc`.
 template <typename Sink>
-bool DeflateWhole(const Job& job, uLong& crc, std::string& error, Sink sink) {
-  Deflater deflater;
-  if (!deflater.Ready()) {
+bool DeflateWhole(Deflater& deflater, const Job& job, uLong& crc, std::string& error, Sink sink) {
+  if (!deflater.Reset()) {
     error = "out of memory";
     return false;
   }
@@ -276,11 +275,11 @@ bool DeflateWhole(const Job& job, uLong& crc, std::string& error, Sink sink) {
 // A worker's part: the entry's whole data as it goes into the archive (the cipher's header
 // first when there is a password) and the CRC of the file's data. The header depends on the
 // CRC, so the data is enciphered once it is all deflated.
-void PrepareEntry(Job& job, const std::optional<std::string>& password, std::random_device& random) {
+void PrepareEntry(Deflater& deflater, Job& job, const std::optional<std::string>& password) {
   const std::size_t headerBytes = password ? kZipCipherHeaderBytes : 0;
-  job.deflated.reserve(headerBytes + Deflater().Bound(job.Size()));
+  job.deflated.reserve(headerBytes + compressBound(static_cast<uLong>(job.Size())));
   job.deflated.resize(headerBytes);
-  const bool deflated = DeflateWhole(job, job.crc, job.error, [&](const unsigned char* data, std::size_t size) {
+  const bool deflated = DeflateWhole(deflater, job, job.crc, job.error, [&](const unsigned char* data, std::size_t size) {
     job.deflated.insert(job.deflated.end(), data, data + size);
     return true;
   });
@@ -289,6 +288,7 @@ void PrepareEntry(Job& job, const std::optional<std::string>& password, std::ran
     return;
   }
   if (!password) return;
+  std::random_device random;
   ZipCipher cipher(*password);
   const auto header = cipher.Header(static_cast<std::uint32_t>(job.crc), random);
   std::copy(header.begin(), header.end(), job.deflated.begin());
@@ -336,7 +336,7 @@ class Compressors {
   }
 
   void Run() {
-    std::random_device random;
+    std::optional<Deflater> deflater;
     for (;;) {
       std::size_t i = 0;
       {
@@ -349,8 +349,9 @@ class Compressors {
       Job& job = jobs_[i];
       if (job.isFile && !job.byWriter) {
         try {
-          PrepareEntry(job, password_, random);
-        } catch (...) {  // out of memory: the entry fails, the thread carries on
+          if (!deflater) deflater.emplace();
+          PrepareEntry(*deflater, job, password_);
+        } catch (...) {  // out of memory or no random source: the entry fails, the thread goes on
           job.deflated = {};
           job.error = "out of memory";
         }
@@ -479,7 +480,8 @@ Archiver::Result AddByWriter(zipFile zip, const Job& job, const std::optional<st
     if (!WriteData(zip, header.data(), header.size())) return Fail("cannot add " + job.name);
   }
   uLong again = 0;
-  const bool added = DeflateWhole(job, again, error, [&](unsigned char* data, std::size_t size) {
+  Deflater deflater;
+  const bool added = DeflateWhole(deflater, job, again, error, [&](unsigned char* data, std::size_t size) {
     if (cipher) cipher->Encipher(data, size);
     return WriteData(zip, data, size);
   });
