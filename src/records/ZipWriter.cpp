@@ -48,6 +48,7 @@ constexpr int kDeflateMemoryLevel = 8;
 constexpr uLong kMadeByUnix = 3 << 8;
 constexpr uLong kZipVersion = 20;
 constexpr uLong kUtf8NameFlag = 1 << 11;
+constexpr unsigned char kFirstNonAsciiByte = 0x80;
 constexpr uLong kDosFolderAttribute = 0x10;
 constexpr int kUnixModeShift = 16;
 constexpr std::uint64_t kZip32Limit = 0xFFFFFFFFu;
@@ -55,7 +56,9 @@ constexpr std::uint64_t kZip32Limit = 0xFFFFFFFFu;
 constexpr std::uint16_t kTimestampFieldId = 0x5455;
 constexpr std::uint16_t kTimestampDataBytes = 5;
 constexpr std::uint8_t kTimestampHasModTime = 1;
-constexpr std::size_t kTimestampFieldBytes = 9;
+constexpr std::size_t kWordBytes = 2;
+constexpr std::size_t kLongBytes = 4;
+constexpr std::size_t kTimestampFieldBytes = 2 * kWordBytes + 1 + kLongBytes;
 // DOS dates run from 1980 to 2107.
 constexpr int kTmYearBase = 1900;
 constexpr int kFirstDosYear = 1980;
@@ -392,12 +395,13 @@ unsigned WorkerCount(std::size_t jobs) {
 // ---- headers ----
 
 bool NeedsUtf8Flag(const std::string& name) {
-  const bool ascii = std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  const bool ascii = std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < kFirstNonAsciiByte; });
   return !ascii && SanitizeUtf8(name) == name;
 }
 
 void PutLittleEndian(unsigned char* at, std::uint32_t value, std::size_t bytes) {
-  for (std::size_t i = 0; i < bytes; ++i) at[i] = static_cast<unsigned char>(value >> (8 * i));
+  constexpr unsigned kBitsPerByte = 8;
+  for (std::size_t i = 0; i < bytes; ++i) at[i] = static_cast<unsigned char>(value >> (kBitsPerByte * i));
 }
 
 // What every header of the entry carries: its DOS time, its Unix mode and its modification time
@@ -425,10 +429,12 @@ EntryHeader HeaderOf(const Job& job) {
   header.info.external_fa = (static_cast<uLong>(job.info.st_mode) << kUnixModeShift) | (job.isFile ? 0 : kDosFolderAttribute);
   if (mtime >= 0 && mtime <= std::numeric_limits<std::int32_t>::max()) {
     unsigned char* field = header.timestamp.data();
-    PutLittleEndian(field, kTimestampFieldId, 2);
-    PutLittleEndian(field + 2, kTimestampDataBytes, 2);
-    field[4] = kTimestampHasModTime;
-    PutLittleEndian(field + 5, static_cast<std::uint32_t>(mtime), 4);
+    PutLittleEndian(field, kTimestampFieldId, kWordBytes);
+    field += kWordBytes;
+    PutLittleEndian(field, kTimestampDataBytes, kWordBytes);
+    field += kWordBytes;
+    *field++ = kTimestampHasModTime;
+    PutLittleEndian(field, static_cast<std::uint32_t>(mtime), kLongBytes);
     header.timestampBytes = kTimestampFieldBytes;
   }
   return header;
