@@ -135,7 +135,7 @@ void SetTreeCounters(benchmark::State& state, const Tree& tree) {
 double g7zzAddSeconds = 0;
 double g7zzExtractSeconds = 0;
 
-// `switches` such as "-mmt1 " (7zz compresses on every core by default; the archiver on one).
+// `switches` such as "-mmt1 " (7zz compresses on every core by default, as the archiver does).
 double SevenZipAdd(const Tree& tree, const fs::path& archive, const std::string& switches = {}) {
   fs::remove(archive);
   const std::string command = PeerProgram("CALIBRIX_BENCH_7ZZ", "7zz") + " a -tzip -bso0 -bsp0 " + switches + "-p" + std::string(kHistoryZipPassword) + " " +
@@ -248,6 +248,8 @@ void BM_ExportCommand(benchmark::State& state) {
   Tree& tree = Tree::Get();
   tree.ResetScratch();
   AppState appState;
+  // Export refuses an empty history: one dock makes it worth carrying.
+  appState.dockHistory.UpdateDockHistory("1.02.0000.1", "KV", "KV mount dock", "1.02");
   FakeUi ui;
   ui.file = tree.Scratch("history.hist").string();
   const double perRun = TimeCommand(state, tree, ui, appState, ExportHistory, "export failed");
@@ -265,6 +267,8 @@ void BM_ImportCommand(benchmark::State& state) {
   Tree& tree = Tree::Get();
   tree.ResetScratch();
   AppState appState;
+  // Export refuses an empty history: one dock makes it worth carrying.
+  appState.dockHistory.UpdateDockHistory("1.02.0000.1", "KV", "KV mount dock", "1.02");
   FakeUi ui;
   ui.file = tree.Scratch("history.hist").string();
   {

@@ -33,8 +33,8 @@ ABOUT = {
     ),
     "calibrix_bench_archive": (
         "The archiver against 7zz on a LensDatabase tree of 2,000 files, 200 MiB, in the same run. "
-        "Goal for the archiver steps: `ratio_vs_7zz` at most 1. 7zz compresses on every core, the "
-        "archiver on one; `ratio_vs_7zz_1thread` compares with `7zz a -mmt1`. The command rows time "
+        "Goal for the archiver steps and the commands: `ratio_vs_7zz` at most 1, both tools on every "
+        "core; `ratio_vs_7zz_1thread` compares with `7zz a -mmt1`. The command rows time "
         "the whole export and import (history save, cipher, backup of the mirror) against the same "
         "7zz step."
     ),

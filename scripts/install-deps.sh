@@ -7,7 +7,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev fonts-dejavu-core
   libhidapi-dev libudev-dev
-  libcurl4-openssl-dev libssl-dev libarchive-dev
+  libcurl4-openssl-dev libssl-dev libarchive-dev libminizip-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   libcli11-dev nlohmann-json3-dev
   xvfb xauth 7zip

@@ -9,28 +9,30 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "app/FileFaults.h"
 #include "app/Utf.h"
 #include "records/FolderOps.h"
+#include "records/ZipWriter.h"
 
 namespace cbx::records {
 namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t kBlockBytes = 64 * 1024;
-// An archive file is exactly its bytes, not padded to a tape block.
-constexpr int kUnpaddedLastBlock = 1;
-constexpr mode_t kNewFileMode = 0666;  // less the umask, as for any new file
 constexpr mode_t kPermissionBits = 0777;
 constexpr mode_t kOwnerFilePermissions = 0600;
 constexpr mode_t kOwnerFolderPermissions = 0700;
@@ -175,16 +177,6 @@ struct WriteHandle {
   WriteHandle& operator=(const WriteHandle&) = delete;
 };
 
-struct EntryHandle {
-  archive_entry* e = archive_entry_new();
-  ~EntryHandle() {
-    if (e != nullptr) archive_entry_free(e);
-  }
-  EntryHandle() = default;
-  EntryHandle(const EntryHandle&) = delete;
-  EntryHandle& operator=(const EntryHandle&) = delete;
-};
-
 struct FileHandle {
   int fd;
   explicit FileHandle(int descriptor) : fd(descriptor) {}
@@ -204,10 +196,9 @@ std::string ErrorText(archive* a, std::string_view what) {
 
 std::string ErrnoText(int error) { return std::generic_category().message(error); }
 
-// libarchive takes entry names in the thread's character set. With UTF-8 there, export flags
-// non-ASCII names as UTF-8, as every current zip tool expects, and import takes flagged names
-// as they are; the process itself usually runs in the "C" locale. Without a UTF-8 locale only
-// ASCII names get through, which is all the program itself ever makes.
+// libarchive gives entry names in the thread's character set. With UTF-8 there, import takes
+// names flagged as UTF-8 as they are; the process itself usually runs in the "C" locale.
+// Without a UTF-8 locale only ASCII names get through, which is all the program itself makes.
 class Utf8NamesScope {
  public:
   Utf8NamesScope() {
@@ -250,100 +241,6 @@ bool ListTree(const fs::path& base, std::vector<std::string>& out) {
   return true;
 }
 
-bool AddFileData(archive* a, const std::string& path, std::int64_t size) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return false;
-  std::vector<char> buffer(kBlockBytes);
-  std::int64_t remaining = size;
-  bool ok = true;
-  while (ok && remaining > 0) {
-    const std::size_t want = remaining < static_cast<std::int64_t>(buffer.size())
-                                 ? static_cast<std::size_t>(remaining)
-                                 : buffer.size();
-    const ssize_t got = ::read(fd, buffer.data(), want);
-    if (got < 0 && errno == EINTR) continue;
-    // A file that shrinks while it is read would leave its entry short.
-    ok = got > 0 && archive_write_data(a, buffer.data(), static_cast<std::size_t>(got)) == got;
-    remaining -= got;
-  }
-  ::close(fd);
-  return ok;
-}
-
-// The archive file being written. Every write passes the file-fault seam and fails as a full
-// disk would; closing syncs the file, so a finished export is on the disk.
-struct ArchiveFile {
-  int fd = -1;
-  bool abandoned = false;  // a failed export is removed, not synced
-  int error = 0;           // the first failed write; what follows it is dropped
-  ~ArchiveFile() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
-// A failed write is kept here rather than handed to the writer: a writer that has failed
-// never finishes its entry and leaks its compressor, so it runs to its normal end on data
-// that goes nowhere, and the export fails afterwards.
-la_ssize_t WriteArchiveBytes(archive*, void* data, const void* buffer, std::size_t length) {
-  auto* file = static_cast<ArchiveFile*>(data);
-  if (file->error != 0) return static_cast<la_ssize_t>(length);
-  int error = FileStepAllowed(FileStep::kWrite);
-  while (error == 0) {
-    const ssize_t written = ::write(file->fd, buffer, length);
-    if (written >= 0) return written;
-    if (errno != EINTR) error = errno;
-  }
-  file->error = error;
-  return static_cast<la_ssize_t>(length);
-}
-
-int CloseArchiveFile(archive* a, void* data) {
-  auto* file = static_cast<ArchiveFile*>(data);
-  if (file->fd < 0) return ARCHIVE_OK;
-  int error = 0;
-  if (!file->abandoned && file->error == 0) {
-    error = FileStepAllowed(FileStep::kSync);
-    if (error == 0 && ::fsync(file->fd) != 0) error = errno;
-  }
-  if (::close(std::exchange(file->fd, -1)) != 0 && error == 0) error = errno;
-  if (error == 0) return ARCHIVE_OK;
-  archive_set_error(a, error, "%s", ErrnoText(error).c_str());
-  return ARCHIVE_FATAL;
-}
-
-bool SetUpZipWriter(archive* a, const std::optional<std::string>& password) {
-  return archive_write_set_format_zip(a) == ARCHIVE_OK &&
-         archive_write_set_options(a, "zip:compression=deflate") == ARCHIVE_OK &&
-         (!password || (archive_write_set_options(a, "zip:encryption=zipcrypt") == ARCHIVE_OK &&
-                        archive_write_set_passphrase(a, password->c_str()) == ARCHIVE_OK)) &&
-         archive_write_set_bytes_in_last_block(a, kUnpaddedLastBlock) == ARCHIVE_OK;
-}
-
-// Adds the listed files and folders below base, leaving out the archive itself: it may lie
-// inside the folder it is made from and must not swallow itself.
-Archiver::Result AddEntries(archive* a, const fs::path& base, const std::vector<std::string>& names,
-                            const struct stat& self, const ArchiveFile& file) {
-  for (const std::string& name : names) {
-    const std::string full = (base / name).string();
-    struct stat info {};
-    if (::lstat(full.c_str(), &info) != 0) return Fail("cannot read " + full);
-    if (info.st_dev == self.st_dev && info.st_ino == self.st_ino) continue;
-    const bool isFile = S_ISREG(info.st_mode);
-    if (!isFile && !S_ISDIR(info.st_mode)) continue;
-
-    EntryHandle entry;
-    if (entry.e == nullptr) return Fail("out of memory");
-    archive_entry_copy_stat(entry.e, &info);
-    archive_entry_set_pathname(entry.e, name.c_str());
-    if (!isFile) archive_entry_set_size(entry.e, 0);
-    if (archive_write_header(a, entry.e) < ARCHIVE_WARN) return Fail(ErrorText(a, "cannot add " + name));
-    if (isFile && !AddFileData(a, full, info.st_size)) return Fail(ErrorText(a, "cannot add " + full));
-    if (archive_write_finish_entry(a) < ARCHIVE_WARN) return Fail(ErrorText(a, "cannot add " + name));
-    if (file.error != 0) return Fail("cannot write the archive: " + ErrnoText(file.error));
-  }
-  return {};
-}
-
 Archiver::Result AddFolder(const std::string& archivePath, std::string folder,
                            const std::optional<std::string>& password) {
   while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
@@ -352,30 +249,7 @@ Archiver::Result AddFolder(const std::string& archivePath, std::string folder,
   if (!fs::is_directory(base, ec)) return Fail("not a folder: " + folder);
   std::vector<std::string> names;
   if (!ListTree(base, names)) return Fail("cannot list " + folder);
-
-  ArchiveFile file;  // outlives the writer, whose end closes it
-  WriteHandle writer(archive_write_new());
-  archive* a = writer.a;
-  if (a == nullptr) return Fail("out of memory");
-  if (!SetUpZipWriter(a, password)) return Fail(ErrorText(a, "zip writer setup"));
-  file.fd = ::open(archivePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kNewFileMode);
-  if (file.fd < 0) return Fail("cannot create " + archivePath + ": " + ErrnoText(errno));
-
-  auto failAndRemove = [&](const Archiver::Result& failure) {
-    file.abandoned = true;
-    archive_write_free(std::exchange(writer.a, nullptr));
-    ::unlink(archivePath.c_str());
-    return failure;
-  };
-  struct stat self {};
-  if (::fstat(file.fd, &self) != 0) return failAndRemove(Fail("cannot create " + archivePath));
-  if (archive_write_open2(a, &file, nullptr, WriteArchiveBytes, CloseArchiveFile, nullptr) != ARCHIVE_OK) {
-    return failAndRemove(Fail(ErrorText(a, "cannot create " + archivePath)));
-  }
-  if (Archiver::Result added = AddEntries(a, base, names, self, file); added.code != 0) return failAndRemove(added);
-  if (archive_write_close(a) != ARCHIVE_OK) return failAndRemove(Fail(ErrorText(a, "cannot write " + archivePath)));
-  if (file.error != 0) return failAndRemove(Fail("cannot write " + archivePath + ": " + ErrnoText(file.error)));
-  return {};
+  return WriteZip(archivePath, base, names, password);
 }
 
 // ---- entry names ----
@@ -595,23 +469,88 @@ Archiver::Result ExtractEntry(archive* a, archive* disk, archive_entry* entry, c
   return {};
 }
 
-// The second pass, into the staging folder: every entry must still be acceptable, its data must
-// read back intact (password, checksums) and every write must succeed; the first failure ends it.
-Archiver::Result ExtractInto(int fd, const std::optional<std::string>& password, const NameLimits& limits) {
+// A disk writer for the staging folder. Entry names are made absolute below it, so the
+// absolute-path guard cannot be used; the link and ".." guards still stop anything that
+// slipped past the name check.
+archive* NewDiskWriter() {
+  archive* disk = archive_write_disk_new();
+  if (disk != nullptr) {
+    archive_write_disk_set_options(disk, ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_SYMLINKS |
+                                             ARCHIVE_EXTRACT_SECURE_NODOTDOT);
+  }
+  return disk;
+}
+
+// What the extraction workers share: the next entry nobody has taken yet, and the first
+// failure, which stops the others at their next entry.
+struct ExtractionWork {
+  std::atomic<std::size_t> nextEntry{0};
+  std::atomic<bool> failed{false};
+  std::mutex mutex;
+  Archiver::Result firstFailure;
+
+  void Report(Archiver::Result failure) {
+    const std::lock_guard lock(mutex);
+    if (!failed.exchange(true)) firstFailure = std::move(failure);
+  }
+};
+
+// One worker: its own reader over the archive walks every header and extracts the entries it
+// takes, in archive order, passing over the data of those that others took.
+Archiver::Result ExtractShare(const std::string& archivePath, const std::optional<std::string>& password,
+                              const NameLimits& limits, archive* disk, ExtractionWork& work) {
+  const Utf8NamesScope utf8Names;  // the locale that decodes names is the thread's own
+  const FileHandle archiveFile(::open(archivePath.c_str(), O_RDONLY | O_CLOEXEC));
   ReadHandle reader;
   archive* a = reader.a;
-  WriteHandle disk(archive_write_disk_new());
-  if (a == nullptr || disk.a == nullptr) return Fail("out of memory");
-  // Entry names are made absolute below the staging folder, so the absolute-path guard cannot
-  // be used; the link and ".." guards still stop anything that slipped past the name check.
-  archive_write_disk_set_options(disk.a, ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_SYMLINKS |
-                                             ARCHIVE_EXTRACT_SECURE_NODOTDOT);
-  if (!OpenForReading(a, fd, password)) return Fail(ErrorText(a, "cannot open the archive"));
-  const Archiver::Result walked = ForEachEntry(a, limits, [&](archive_entry* entry, const auto& checked) {
-    return ExtractEntry(a, disk.a, entry, checked, limits);
+  if (a == nullptr) return Fail("out of memory");
+  if (archiveFile.fd < 0 || !OpenForReading(a, archiveFile.fd, password)) {
+    return Fail(ErrorText(a, "cannot open the archive"));
+  }
+  std::size_t index = 0;
+  std::size_t taken = work.nextEntry.fetch_add(1);
+  return ForEachEntry(a, limits, [&](archive_entry* entry, const auto& checked) {
+    if (work.failed) return Fail("stopped");
+    if (index++ != taken) {
+      if (archive_read_data_skip(a) != ARCHIVE_OK) return Fail(ErrorText(a, "damaged archive"));
+      return Archiver::Result{};
+    }
+    taken = work.nextEntry.fetch_add(1);
+    return ExtractEntry(a, disk, entry, checked, limits);
   });
-  if (walked.code != 0) return walked;
-  if (archive_write_close(disk.a) != ARCHIVE_OK) return Fail(ErrorText(disk.a, "cannot finish extraction"));
+}
+
+unsigned ExtractionWorkers() { return std::max(1u, std::thread::hardware_concurrency()); }
+
+// The second pass, into the staging folder, with an entry per worker at a time: every entry
+// must still be acceptable, its data must read back intact (password, checksums) and every
+// write must succeed; the first failure ends it. The disk writers are closed (folder times
+// set) only when every worker is done and joined.
+Archiver::Result ExtractInto(const std::string& archivePath, const std::optional<std::string>& password,
+                             const NameLimits& limits) {
+  std::deque<WriteHandle> disks;
+  for (unsigned i = 0; i < ExtractionWorkers(); ++i) {
+    if (disks.emplace_back(NewDiskWriter()).a == nullptr) return Fail("out of memory");
+  }
+  ExtractionWork work;
+  {
+    std::vector<std::jthread> workers;
+    for (WriteHandle& disk : disks) {
+      workers.emplace_back([&, a = disk.a] {
+        try {
+          if (Archiver::Result share = ExtractShare(archivePath, password, limits, a, work); share.code != 0) {
+            work.Report(std::move(share));
+          }
+        } catch (...) {
+          work.Report(Fail("out of memory"));
+        }
+      });
+    }
+  }
+  if (work.failed) return work.firstFailure;
+  for (WriteHandle& disk : disks) {
+    if (archive_write_close(disk.a) != ARCHIVE_OK) return Fail(ErrorText(disk.a, "cannot finish extraction"));
+  }
   return {};
 }
 
@@ -651,7 +590,7 @@ Archiver::Result ExtractChecked(const std::string& archivePath, const fs::path& 
   }
   if (mkdtemp(staging.data()) == nullptr) return Fail("cannot create a folder in " + outputFolder.string());
   limits.staging = staging;  // of the same length as the pattern the names were checked with
-  Archiver::Result result = ExtractInto(archiveFile.fd, password, limits);
+  Archiver::Result result = ExtractInto(archivePath, password, limits);
   if (result.code == 0) result = MoveInto(staging, outputFolder);
   DeleteFolderTree(staging);
   return result;

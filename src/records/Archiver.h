@@ -3,7 +3,8 @@
 //   x <archive> -hide -p<password> -aoa -o<folder>         extract with full paths, overwriting
 // Tokens are separated by blanks; double quotation marks let a token hold blanks and are
 // removed. Archives are Deflate zips protected with traditional PKWARE encryption, so other
-// zip tools can read them with the password.
+// zip tools can read them with the password. Both commands work on every core: entries are
+// deflated and enciphered, or extracted, on worker threads that are joined before Run returns.
 #pragma once
 
 #include <cstddef>

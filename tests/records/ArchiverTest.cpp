@@ -5,8 +5,10 @@
 #include <archive_entry.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <locale.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +20,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "app/FileFaults.h"
@@ -139,6 +142,16 @@ int RunTool(const std::vector<std::string>& argv, const std::string& cwd, const 
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Drops the right to read what file permissions forbid, which root otherwise keeps, so a
+// mode-000 file cannot be read. For a child process only: it cannot be taken back.
+bool DropReadOverride() {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
+  if (syscall(SYS_capget, &header, data) != 0) return false;
+  data[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+  return syscall(SYS_capset, &header, data) == 0;
+}
+
 TEST(ArchiverCommands, AreQuotedAndRefuseQuotationMarks) {
   EXPECT_EQ(ExportCommand("/d/my h.hist", "/d/Lens Database"),
             "a -tzip -hide -pHrTavelQsULnx \"/d/my h.hist\" \"/d/Lens Database/\" *");
@@ -166,6 +179,37 @@ TEST(Archiver, ExportThenImportRestoresTheTreeAndOverwrites) {
   const auto imported = archiver.Run(ImportCommand(archive, dir / "Out Folder"));
   ASSERT_EQ(imported.code, 0) << imported.message;
   EXPECT_EQ(Tree(dir / "Out Folder"), expected);
+}
+
+TEST(Archiver, ManyEntriesRoundTripAndAnUnreadableOneFailsTheWholeExport) {
+  TempDir dir;
+  // More entries than workers, of sizes from nothing to several read blocks.
+  const std::size_t count = 4 * std::max(1u, std::thread::hardware_concurrency()) + 9;
+  for (std::size_t i = 0; i < count; ++i) {
+    dir.Write("L/" + std::to_string(i % 5) + "/f" + std::to_string(i) + ".bin", Binary((i * i * 7919) % kPhotoBytes));
+  }
+  const auto expected = Tree(dir / "L");
+  const std::string zip = dir / "h.zip";
+  ASSERT_EQ(Archiver().Run(ExportCommand(zip, dir / "L")).code, 0);
+  const auto imported = Archiver().Run(ImportCommand(zip, dir / "out"));
+  ASSERT_EQ(imported.code, 0) << imported.message;
+  EXPECT_EQ(Tree(dir / "out"), expected);
+
+  const std::size_t m = count / 2;
+  const std::string middle = dir / ("L/" + std::to_string(m % 5) + "/f" + std::to_string(m) + ".bin");
+  ASSERT_TRUE(fs::exists(middle));
+  fs::permissions(middle, fs::perms::none);
+  const std::string failed = dir / "failed.zip";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (geteuid() == 0 && !DropReadOverride()) _exit(2);
+    const auto result = Archiver().Run(ExportCommand(failed, dir / "L"));
+    const bool reported = result.code != 0 && result.message.find(middle) != std::string::npos;
+    _exit(reported && !fs::exists(failed) ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 }
 
 TEST(Archiver, ExportInsideTheArchivedFolderLeavesTheArchiveOut) {
