@@ -1,5 +1,6 @@
 #include "records/RunLifecycle.h"
 
+#include <exception>
 #include <filesystem>
 
 #include "app/Folders.h"
@@ -28,16 +29,48 @@ RunLifecycle::StartResult RunLifecycle::Start(AppState& state) {
   // An import or export a crash cut short is put right before anything reads the histories.
   recovery_ = RecoverInterruptedTransfer(locations_);
   incomplete_.clear();
-  for (HistoryLoadResult loaded : {LoadDockHistory(state.dockHistory, locations_),
-                                   LoadLensUpdateInfoData(state.lensHistory, locations_)}) {
-    if (!loaded.complete) incomplete_.push_back(std::move(loaded));
+  if (HistoryLoadResult loaded = LoadDockHistory(state.dockHistory, locations_); !loaded.complete) {
+    incomplete_.push_back(std::move(loaded));
   }
-  loadedRevisions_ = {state.lensHistory.Revision(), state.dockHistory.Revision()};
+  loadedRevisions_.dock = state.dockHistory.Revision();
+  LoadLensHistoryAside(state.lensHistory);
   return StartResult::kStarted;
+}
+
+// A shop's lens history takes a while to read: the window comes up meanwhile, and whatever
+// uses the history first waits for the load to end.
+void RunLifecycle::LoadLensHistoryAside(update::LensHistory& history) {
+  history.BeginLoad();
+  lensLoader_ = std::jthread([this, &history] {
+    HistoryLoadResult loaded{JoinPath(locations_.dataFolder, kLensHistoryFileName), true, {}, {}};
+    try {
+      loaded = LoadLensUpdateInfoData(history, locations_);
+    } catch (const std::exception& e) {
+      // Treated as a file that did not load whole: nothing of this run saves over it.
+      loaded.complete = false;
+      loaded.reason = e.what();
+      ProtectHistoryFile(loaded.path, true);
+    }
+    lensLoad_ = std::move(loaded);
+    loadedRevisions_.lens = history.EndLoad();
+  });
+}
+
+void RunLifecycle::AwaitLensHistory() const {
+  std::lock_guard lock(loaderMutex_);
+  if (!lensLoader_.joinable()) return;
+  lensLoader_.join();
+  if (!lensLoad_.complete) incomplete_.push_back(lensLoad_);
+}
+
+const std::vector<HistoryLoadResult>& RunLifecycle::IncompleteHistories() const {
+  AwaitLensHistory();
+  return incomplete_;
 }
 
 void RunLifecycle::Finish() {
   if (state_ == nullptr) return;
+  AwaitLensHistory();
   if (HistoriesNeedSaving()) SaveHistories(state_->lensHistory, state_->dockHistory, locations_);
   RemoveRunFolders(locations_.lensDatabase, locations_.tempFolder, documentCopies_);
   CloseRunLog();

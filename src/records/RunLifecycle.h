@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/Configuration.h"
@@ -28,15 +30,16 @@ class RunLifecycle {
 
   // Takes the instance lock, loads the text and font tables and picks the language,
   // reads the configuration into `state`, opens the log with the start line and loads
-  // the dock history, then the lens history.
+  // the dock history, then starts loading the lens history beside the run (its users wait
+  // for it).
   StartResult Start(AppState& state);
   // Saves the dock history, then the lens history (unless the run changed neither), removes the run's folders and the
   // document copies, writes the end line and lets the next instance in.
   void Finish();
 
   // The history files of this start that did not load completely, each with where the file
-  // as it was is kept; the front end tells the user once.
-  const std::vector<HistoryLoadResult>& IncompleteHistories() const { return incomplete_; }
+  // as it was is kept; the front end tells the user once. Waits for the lens history.
+  const std::vector<HistoryLoadResult>& IncompleteHistories() const;
 
   const AppConfig& Config() const { return config_; }
   const TextTable& Texts() const { return texts_; }
@@ -52,6 +55,8 @@ class RunLifecycle {
   };
 
   bool HistoriesNeedSaving() const;
+  void LoadLensHistoryAside(update::LensHistory& history);
+  void AwaitLensHistory() const;
 
   HistoryLocations locations_;
   InstanceLock lock_;
@@ -59,9 +64,13 @@ class RunLifecycle {
   TextTable texts_;
   AppState* state_ = nullptr;
   DocumentCopyMap documentCopies_;
-  std::vector<HistoryLoadResult> incomplete_;
+  mutable std::vector<HistoryLoadResult> incomplete_;
   Recovery recovery_ = Recovery::kNothing;
   Revisions loadedRevisions_;
+  // The lens history's load and what it found, taken in by the first to wait for it.
+  mutable std::mutex loaderMutex_;
+  mutable std::jthread lensLoader_;
+  HistoryLoadResult lensLoad_;
 };
 
 }  // namespace cbx::records

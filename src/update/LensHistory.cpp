@@ -1,6 +1,7 @@
 #include "update/LensHistory.h"
 
 #include <algorithm>
+#include <numeric>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -69,6 +70,27 @@ bool KeepsContent(const CLensUpdateInfoData& stored, const CLensUpdateInfoData& 
   return true;
 }
 
+// Each device once, in the order it first appears, by the index of its last record; nothing
+// where that would not give the order of adding each in turn.
+std::optional<std::vector<std::size_t>> LastOfEachDevice(const std::vector<CLensUpdateInfoData>& records) {
+  std::unordered_map<std::string, std::size_t> deviceOf;
+  deviceOf.reserve(records.size());
+  std::vector<std::size_t> last;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const CLensUpdateInfoData& record = records[i];
+    if (record.productId != -1) return std::nullopt;
+    const auto [place, added] = deviceOf.try_emplace(DeviceKey(record), last.size());
+    if (added) {
+      last.push_back(i);
+      continue;
+    }
+    const CLensUpdateInfoData& earlier = records[last[place->second]];
+    if (HistoryOrderBefore(earlier, record) || HistoryOrderBefore(record, earlier)) return std::nullopt;
+    last[place->second] = i;
+  }
+  return last;
+}
+
 }  // namespace
 
 bool HistoryOrderBefore(const CLensUpdateInfoData& a, const CLensUpdateInfoData& b) {
@@ -86,7 +108,7 @@ bool HistoryOrderBefore(const CLensUpdateInfoData& a, const CLensUpdateInfoData&
 }
 
 bool LensHistory::AddOrReplace(const CLensUpdateInfoData& record) {
-  std::lock_guard lock(mutex_);
+  const auto lock = Ready();
   return AddOrReplaceLocked(record);
 }
 
@@ -122,32 +144,40 @@ void LensHistory::ReplaceAll(std::vector<CLensUpdateInfoData> records) {
   std::lock_guard lock(mutex_);
   ++revision_;
   records_.clear();
-  if (!CollectInFileOrder(records)) {
+  const std::optional<std::vector<std::size_t>> last = LastOfEachDevice(records);
+  if (!last) {
     // Rare files (our saves write neither): a device named by number, whose IsSameDevice
     // compares one way only, or one repeated with a new place in the order. They take the
     // steps of adding each in turn, so the list is the same.
-    records_.clear();
     for (const CLensUpdateInfoData& record : records) AddOrReplaceLocked(record);
     return;
   }
-  std::stable_sort(records_.begin(), records_.end(), HistoryOrderBefore);
+  // Sorting places rather than records: each record is moved once.
+  std::vector<std::size_t> order(last->size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(), [&records, &last](std::size_t a, std::size_t b) {
+    return HistoryOrderBefore(records[(*last)[a]], records[(*last)[b]]);
+  });
+  records_.reserve(order.size());
+  for (const std::size_t device : order) records_.push_back(std::move(records[(*last)[device]]));
 }
 
-bool LensHistory::CollectInFileOrder(std::vector<CLensUpdateInfoData>& records) {
-  std::unordered_map<std::string, std::size_t> firstOf;
-  firstOf.reserve(records.size());
-  for (const CLensUpdateInfoData& record : records) {
-    if (record.productId != -1) return false;
-    const auto [place, added] = firstOf.try_emplace(DeviceKey(record), records_.size());
-    if (added) {
-      records_.push_back(record);
-      continue;
-    }
-    CLensUpdateInfoData& first = records_[place->second];
-    if (HistoryOrderBefore(first, record) || HistoryOrderBefore(record, first)) return false;
-    first = record;
-  }
-  return true;
+void LensHistory::BeginLoad() {
+  std::lock_guard lock(mutex_);
+  loading_ = true;
+}
+
+std::uint64_t LensHistory::EndLoad() {
+  std::lock_guard lock(mutex_);
+  loading_ = false;
+  loaded_.notify_all();
+  return revision_;
+}
+
+std::unique_lock<std::mutex> LensHistory::Ready() const {
+  std::unique_lock lock(mutex_);
+  loaded_.wait(lock, [this] { return !loading_; });
+  return lock;
 }
 
 int LensHistory::IndexOfLocked(const CLensUpdateInfoData& record) const {
@@ -157,47 +187,47 @@ int LensHistory::IndexOfLocked(const CLensUpdateInfoData& record) const {
 }
 
 int LensHistory::IndexOf(const CLensUpdateInfoData& record) const {
-  std::lock_guard lock(mutex_);
+  const auto lock = Ready();
   return IndexOfLocked(record);
 }
 
 CLensUpdateInfoData LensHistory::GetAt(int index) const {
-  std::lock_guard lock(mutex_);
+  const auto lock = Ready();
   return records_.at(static_cast<std::size_t>(index));
 }
 
 void LensHistory::RemoveAt(int index) {
-  std::lock_guard lock(mutex_);
+  const auto lock = Ready();
   if (index < 0 || static_cast<std::size_t>(index) >= records_.size()) return;
   records_.erase(records_.begin() + index);
   ++revision_;
 }
 
 void LensHistory::Clear() {
-  std::lock_guard lock(mutex_);
+  const auto lock = Ready();
   if (!records_.empty()) ++revision_;
   records_.clear();
 }
 
 int LensHistory::Size() const {
-  std::lock_guard lock(mutex_);
+  const auto lock = Ready();
   return static_cast<int>(records_.size());
 }
 
 std::vector<CLensUpdateInfoData> LensHistory::Records() const {
-  std::lock_guard lock(mutex_);
+  const auto lock = Ready();
   return records_;
 }
 
 std::uint64_t LensHistory::Revision() const {
-  std::lock_guard lock(mutex_);
+  const auto lock = Ready();
   return revision_;
 }
 
 bool LensHistory::Contains(const CLensUpdateInfoData& device) const { return IndexOf(device) >= 0; }
 
 bool LensHistory::Find(const CLensUpdateInfoData& device, CLensUpdateInfoData& out) const {
-  std::lock_guard lock(mutex_);
+  const auto lock = Ready();
   const int index = IndexOfLocked(device);
   if (index < 0) return false;
   out = records_[static_cast<std::size_t>(index)];

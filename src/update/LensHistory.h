@@ -2,6 +2,7 @@
 // history list always shows lenses first, then cine lenses, converters and flash units.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -23,8 +24,14 @@ class LensHistory {
   bool AddOrReplace(const CLensUpdateInfoData& record);
   // The content of a history file, in file order: a later record of the same device replaces
   // the first one's content in its place, then the list is put in history order (stable).
-  // The same list AddOrReplace of each gives, in O(n log n).
+  // The same list AddOrReplace of each gives, in O(n log n). Called by the load itself: it
+  // does not wait for one.
   void ReplaceAll(std::vector<CLensUpdateInfoData> records);
+
+  // A load that runs beside the start of a run: from BeginLoad to EndLoad every other use
+  // waits, so nobody sees a history half read. EndLoad gives the revision the load left.
+  void BeginLoad();
+  std::uint64_t EndLoad();
   // First record r with record.IsSameDevice(r), or -1.
   int IndexOf(const CLensUpdateInfoData& record) const;
   // Callers pass only indexes inside the list (GetAt throws std::out_of_range otherwise,
@@ -44,13 +51,14 @@ class LensHistory {
   bool Find(const CLensUpdateInfoData& device, CLensUpdateInfoData& out) const;
 
  private:
+  // The lock, once no load is under way.
+  std::unique_lock<std::mutex> Ready() const;
   bool AddOrReplaceLocked(const CLensUpdateInfoData& record);
-  // Each device once, in the order it first appears, with its last content; false where
-  // that would not be the order of adding each in turn.
-  bool CollectInFileOrder(std::vector<CLensUpdateInfoData>& records);
   int IndexOfLocked(const CLensUpdateInfoData& record) const;
 
   mutable std::mutex mutex_;
+  mutable std::condition_variable loaded_;
+  bool loading_ = false;
   std::vector<CLensUpdateInfoData> records_;
   std::uint64_t revision_ = 0;
 };

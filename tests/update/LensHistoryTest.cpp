@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -210,6 +212,22 @@ TEST(LensHistory, RevisionCountsOnlyChangesOfContent) {
   history.Clear();
   EXPECT_EQ(history.Revision(), empty) << "clearing an empty history changes nothing";
   std::remove(picturePath.c_str());
+}
+
+// The lens history loads beside the start of a run: whoever uses it meanwhile waits for the
+// whole of it, never a part.
+TEST(LensHistory, UsersWaitForALoadUnderWay) {
+  LensHistory history;
+  history.BeginLoad();
+  std::atomic<int> seen{-1};
+  std::thread user([&] { seen = history.Size(); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(seen, -1) << "no answer while the load runs";
+  history.ReplaceAll({Device(0, "1"), Device(2, "2")});
+  const std::uint64_t loaded = history.EndLoad();
+  user.join();
+  EXPECT_EQ(seen, 2);
+  EXPECT_EQ(history.Revision(), loaded);
 }
 
 TEST(LensHistory, WorkerAndUserInterfaceMayUseItTogether) {
