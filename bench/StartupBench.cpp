@@ -50,8 +50,9 @@ constexpr std::uint64_t kLargeIterations = 3;
 // of a run per lens.
 constexpr double kRecordBytes = 30724;
 constexpr double kBytesPerKiB = 1024;
-// A start that takes longer has hung; the run is killed and the row fails.
-constexpr auto kChildLimit = std::chrono::minutes(5);
+// A run that takes longer has hung (an older build needs minutes at 10,000 lenses, most of
+// them at its end); it is killed and the row fails.
+constexpr auto kChildLimit = std::chrono::minutes(15);
 constexpr auto kFirstEventLimit = std::chrono::seconds(30);
 constexpr const char* kHistoryFiles[] = {records::kLensHistoryFileName, records::kDockHistoryFileName};
 

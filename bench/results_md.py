@@ -15,6 +15,13 @@ FIXED = {
     "items_per_second", "bytes_per_second",
 }
 
+# Counters shown first and side by side, where a program has them: the size, then the figures
+# its goal is read from. Other counters follow in the order the programs give them.
+FIRST_COLUMNS = [
+    "records", "lens_records", "dock_records", "history_KiB", "peak_RSS_KiB", "rss_limit_KiB",
+    "ratio_vs_empty", "us_per_record", "ratio_vs_cp",
+]
+
 
 # What each program measures, and the goal its figures are read against (shown beside them).
 ABOUT = {
@@ -95,6 +102,7 @@ def table(benchmarks):
         for key in b:
             if key not in FIXED and key not in extra:
                 extra.append(key)
+    extra.sort(key=lambda k: FIRST_COLUMNS.index(k) if k in FIRST_COLUMNS else len(FIRST_COLUMNS))
     head = ["Benchmark", "Time", "CPU", "Iterations", "items/s", "bytes/s"] + extra
     rows = ["| " + " | ".join(head) + " |", "|" + "---|" * len(head)]
     for b in benchmarks:
@@ -125,9 +133,11 @@ def main():
     runs = []
     for path in args.files:
         with open(path, encoding="utf-8") as f:
-            runs.append((os.path.splitext(os.path.basename(path))[0], json.load(f)))
+            text = f.read()
+        # A program whose benchmarks a filter left out writes an empty file.
+        runs.append((os.path.splitext(os.path.basename(path))[0], json.loads(text) if text.strip() else {}))
 
-    context = runs[0][1].get("context", {}) if runs else {}
+    context = next((data["context"] for _, data in runs if "context" in data), {})
     load = context.get("load_avg", [])
     out = [
         "# Benchmark results",
@@ -148,7 +158,7 @@ def main():
         if name in ABOUT:
             what, goal = ABOUT[name]
             out += [what, "", f"**Goal:** {goal}", ""]
-        out.append(table(data.get("benchmarks", [])))
+        out.append(table(data["benchmarks"]) if data.get("benchmarks") else "_Not run in this pass._")
     sys.stdout.write("\n".join(out) + "\n")
 
 
