@@ -2,7 +2,8 @@
 // time per record must stay flat (at most a logarithmic rise): the order-keeping insert must
 // not make a load quadratic. A load starts as a run does, with the pictures gone, and is set
 // beside the time the file system needs to write the same pictures directly. A save is set
-// beside `cp` of the file it wrote, and the end of a run that changed nothing is timed too.
+// beside `cp` of the file it wrote (CALIBRIX_BENCH_CP names another cp), and the end of a run
+// that changed nothing is timed too.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -88,7 +89,12 @@ void BM_Save(benchmark::State& state) {
   folders.AddLenses(history, records);
   double total = 0;
   for (auto _ : state) {
-    const double seconds = Seconds([&] { records::SaveLensUpdateInfoData(history, folders.where); });
+    bool saved = false;
+    const double seconds = Seconds([&] { saved = records::SaveLensUpdateInfoData(history, folders.where); });
+    if (!saved) {
+      state.SkipWithError("the save failed");
+      return;
+    }
     state.SetIterationTime(seconds);
     total += seconds;
   }
