@@ -1,20 +1,33 @@
 // Load and save of the lens history with its pictures at 10, 1,000 and 10,000 records. The
 // time per record must stay flat (at most a logarithmic rise): the order-keeping insert must
 // not make a load quadratic. A load starts as a run does, with the pictures gone, and is set
-// beside the time the file system needs to write the same pictures directly.
+// beside the time the file system needs to write the same pictures directly. A save is set
+// beside `cp` of the file it wrote (CALIBRIX_BENCH_CP names another cp), and the end of a run
+// that changed nothing is timed too.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
+#include "ChildProcess.h"
 #include "HistoryFixture.h"
+#include "records/RunLifecycle.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace cbx;
 using bench::DataFolder;
+using bench::PeerProgram;
+using bench::Seconds;
+
+constexpr auto kCopyLimit = std::chrono::minutes(5);
+// A run start at 10,000 records takes seconds: a fixed, small number of them.
+constexpr int kRunEndIterations = 3;
 
 void PerRecord(benchmark::State& state, int records, const fs::path& file) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * records);
@@ -28,12 +41,88 @@ void PerRecord(benchmark::State& state, int records, const fs::path& file) {
   state.counters["file_KiB"] = static_cast<double>(fs::file_size(file, ec)) / 1024.0;
 }
 
+// Mean seconds of `cp` of each size's saved history file in this run, for ratio_vs_cp.
+std::map<int, double>& CopySeconds() {
+  static std::map<int, double> seconds;
+  return seconds;
+}
+
+// `cp` of the file to a new file beside it: the floor a save that must write the whole file
+// is set against. Negative when cp failed.
+double TimeCopy(const fs::path& file) {
+  const fs::path copy = file.string() + ".cp";
+  std::error_code ec;
+  fs::remove(copy, ec);
+  const auto begin = std::chrono::steady_clock::now();
+  bench::ChildProcess cp({PeerProgram("CALIBRIX_BENCH_CP", "/bin/cp"), file.string(), copy.string()});
+  const bench::ChildEnd end = cp.Wait(begin + kCopyLimit);
+  const double seconds = Seconds(std::chrono::steady_clock::now() - begin);
+  fs::remove(copy, ec);
+  return end.exitCode == 0 ? seconds : -1;
+}
+
+void BM_Cp(benchmark::State& state) {
+  const int records = static_cast<int>(state.range(0));
+  DataFolder folders("history-cp-" + std::to_string(records));
+  update::LensHistory history;
+  folders.AddLenses(history, records);
+  records::SaveLensUpdateInfoData(history, folders.where);
+  const fs::path file = fs::path(folders.where.dataFolder) / records::kLensHistoryFileName;
+  double total = 0;
+  for (auto _ : state) {
+    const double seconds = TimeCopy(file);
+    if (seconds < 0) {
+      state.SkipWithError("cp failed");
+      return;
+    }
+    state.SetIterationTime(seconds);
+    total += seconds;
+  }
+  CopySeconds()[records] = total / static_cast<double>(state.iterations());
+  PerRecord(state, records, file);
+}
+
 void BM_Save(benchmark::State& state) {
   const int records = static_cast<int>(state.range(0));
   DataFolder folders("history-save-" + std::to_string(records));
   update::LensHistory history;
   folders.AddLenses(history, records);
-  for (auto _ : state) records::SaveLensUpdateInfoData(history, folders.where);
+  double total = 0;
+  for (auto _ : state) {
+    bool saved = false;
+    const double seconds = Seconds([&] { saved = records::SaveLensUpdateInfoData(history, folders.where); });
+    if (!saved) {
+      state.SkipWithError("the save failed");
+      return;
+    }
+    state.SetIterationTime(seconds);
+    total += seconds;
+  }
+  const fs::path file = fs::path(folders.where.dataFolder) / records::kLensHistoryFileName;
+  PerRecord(state, records, file);
+  // Without the cp row (a filter left it out) the copy is timed here, once.
+  if (CopySeconds().count(records) == 0) CopySeconds()[records] = TimeCopy(file);
+  if (CopySeconds()[records] > 0) {
+    state.counters["ratio_vs_cp"] = total / static_cast<double>(state.iterations()) / CopySeconds()[records];
+  }
+}
+
+// The end of a run that loaded the history and changed nothing: its save (needed or not) and
+// the removal of the run's folders.
+void BM_SaveUnchanged(benchmark::State& state) {
+  const int records = static_cast<int>(state.range(0));
+  DataFolder folders("history-unchanged-" + std::to_string(records));
+  folders.WriteHistories(records, 0);
+  for (auto _ : state) {
+    AppState appState;
+    records::RunLifecycle run(folders.where);
+    if (run.Start(appState) != records::RunLifecycle::StartResult::kStarted ||
+        appState.lensHistory.Size() != records) {
+      state.SkipWithError("the run did not start with the whole history");
+      return;
+    }
+    state.SetIterationTime(Seconds([&] { run.Finish(); }));
+  }
   PerRecord(state, records, fs::path(folders.where.dataFolder) / records::kLensHistoryFileName);
 }
 
@@ -77,12 +166,15 @@ void BM_PictureFilesOnly(benchmark::State& state) {
 }
 
 void Counts(benchmark::internal::Benchmark* b) {
-  b->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+  b->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 }
 
-BENCHMARK(BM_Save)->Apply(Counts);
-BENCHMARK(BM_Load)->Apply(Counts);
-BENCHMARK(BM_PictureFilesOnly)->Apply(Counts);
+// The cp row first: the save rows are set against it.
+BENCHMARK(BM_Cp)->Apply(Counts)->UseManualTime();
+BENCHMARK(BM_Save)->Apply(Counts)->UseManualTime();
+BENCHMARK(BM_SaveUnchanged)->Apply(Counts)->UseManualTime()->Iterations(kRunEndIterations);
+BENCHMARK(BM_Load)->Apply(Counts)->UseRealTime();
+BENCHMARK(BM_PictureFilesOnly)->Apply(Counts)->UseRealTime();
 
 }  // namespace
 

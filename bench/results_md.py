@@ -15,40 +15,60 @@ FIXED = {
     "items_per_second", "bytes_per_second",
 }
 
+# Counters shown first and side by side, where a program has them: the size, then the figures
+# its goal is read from. Other counters follow in the order the programs give them.
+FIRST_COLUMNS = [
+    "records", "lens_records", "dock_records", "history_KiB", "peak_RSS_KiB", "rss_limit_KiB",
+    "ratio_vs_empty", "us_per_record", "ratio_vs_cp",
+]
 
-# What each program measures and the goal its figures are read against.
+
+# What each program measures, and the goal its figures are read against (shown beside them).
 ABOUT = {
     "calibrix_bench_transfer": (
         "Firmware and settings transfers against an in-process device that answers at once, so "
-        "the time is the program's own. Goal: at least 100,000 units per second (under 10 us per "
-        "unit). A 256-byte unit travels in five reports; `us_per_32B` gives the cost per report "
-        "payload. `child_peak_KiB` is the peak memory of a forked child doing one transfer and must "
-        "not grow with `image_KiB`."
+        "the time is the program's own. A 256-byte unit travels in five reports; `us_per_32B` gives "
+        "the cost per report payload. `child_peak_KiB` is the peak memory of a forked child doing "
+        "one transfer.",
+        "at least 100,000 units per second (under 10 us per unit); `child_peak_KiB` does not grow "
+        "with `image_KiB`.",
     ),
     "calibrix_bench_history": (
-        "Saving and loading `LensHistory.dat` with three 4 KiB pictures per record. Goal: "
-        "`us_per_record` flat over 10, 1,000 and 10,000 records (at most a logarithmic rise). A load "
-        "starts as a run does, without the pictures on disk, and writes every one; "
-        "`BM_PictureFilesOnly` writes the same folders and files directly: the file system's floor."
+        "Saving and loading `LensHistory.dat` with three 4 KiB pictures per record. A load starts as "
+        "a run does, without the pictures on disk; `BM_PictureFilesOnly` writes the same folders and "
+        "pictures directly: the file system's floor. `BM_Cp` times `cp` of the saved file in the "
+        "same run. `BM_SaveUnchanged` is the end of a run that loaded the history and changed "
+        "nothing (its save, if any, and the removal of the run's folders).",
+        "load O(n log n): `us_per_record` of `BM_Load` flat over 10, 1,000 and 10,000 records (at "
+        "most a logarithmic rise); a needed save within 1.2x of `cp` (`ratio_vs_cp` of `BM_Save` at "
+        "most 1.2).",
     ),
     "calibrix_bench_archive": (
         "The archiver against 7zz on a LensDatabase tree of 2,000 files, 200 MiB, in the same run. "
-        "Goal for the archiver steps and the commands: `ratio_vs_7zz` at most 1, both tools on every "
-        "core; `ratio_vs_7zz_1thread` compares with `7zz a -mmt1`. The command rows time "
-        "the whole export and import (history save, cipher, backup of the mirror) against the same "
-        "7zz step."
+        "Both tools use every core; `ratio_vs_7zz_1thread` compares with `7zz a -mmt1`. The "
+        "command rows time the whole export and import (history save, cipher, backup of the mirror) "
+        "against the same 7zz step.",
+        "`ratio_vs_7zz` at most 1.0 against `7zz a` and `7zz x` on all cores, for the archiver steps "
+        "and the whole commands.",
     ),
     "calibrix_bench_download": (
-        "`HttpGetToFile` of a 100 MiB file from a loopback server against `curl -o` in the same run. "
-        "Goal: `ratio_vs_curl` at most 1.1."
+        "`HttpGetToFile` of a 100 MiB file from a loopback server against `curl -o` in the same run.",
+        "`ratio_vs_curl` at most 1.1.",
     ),
     "calibrix_bench_startup": (
-        "`BM_WindowShown`: from starting the `calibrix` process (offscreen platform unless a display "
-        "is given, a virtual lens dock) to the main window's first paint; the splash is up beside "
-        "the window, so its two seconds are not in it. `BM_FirstDeviceEvent`: from the start of "
-        "monitoring (program-update check against a loopback server, both histories loaded) to the "
-        "first device event, with `run_start_ms` the run's start steps before it (texts, "
-        "configuration, both histories loaded). The history sizes are in the columns."
+        "Starts with an empty history, 1,000 and 10,000 lenses (three 4 KiB pictures each, 20 "
+        "docks; sizes in the columns); every start finds the history files as written, a virtual "
+        "lens dock and a loopback update server. `BM_WindowShown`: from starting `calibrix` "
+        "(offscreen unless a display is given) to the main window's first paint; the splash is up "
+        "beside the window, so its two seconds are not in it. `BM_HistoryList`, `BM_Check`, "
+        "`BM_Identify`: `calibrix-cli history list --json`, `check --json`, `identify --json` from "
+        "process start to exit. `peak_RSS_KiB` is the child's peak memory. `BM_FirstDeviceEvent`: "
+        "in process, from the start of monitoring (program-update check, both histories loaded) to "
+        "the first device event, with `run_start_ms` the run's start steps before it. "
+        "`CALIBRIX_BENCH_BIN_DIR` starts the programs of another build.",
+        "at 10,000 lenses every start within 1.5x of its empty history (`ratio_vs_empty` at most "
+        "1.5); `BM_Check` within 0.3 s plus the device's and the server's time; `peak_RSS_KiB` at "
+        "most the empty history's plus the records' bytes, 10,000 x 30,724 (`rss_limit_KiB`).",
     ),
 }
 
@@ -82,6 +102,7 @@ def table(benchmarks):
         for key in b:
             if key not in FIXED and key not in extra:
                 extra.append(key)
+    extra.sort(key=lambda k: FIRST_COLUMNS.index(k) if k in FIRST_COLUMNS else len(FIRST_COLUMNS))
     head = ["Benchmark", "Time", "CPU", "Iterations", "items/s", "bytes/s"] + extra
     rows = ["| " + " | ".join(head) + " |", "|" + "---|" * len(head)]
     for b in benchmarks:
@@ -112,9 +133,11 @@ def main():
     runs = []
     for path in args.files:
         with open(path, encoding="utf-8") as f:
-            runs.append((os.path.splitext(os.path.basename(path))[0], json.load(f)))
+            text = f.read()
+        # A program whose benchmarks a filter left out writes an empty file.
+        runs.append((os.path.splitext(os.path.basename(path))[0], json.loads(text) if text.strip() else {}))
 
-    context = runs[0][1].get("context", {}) if runs else {}
+    context = next((data["context"] for _, data in runs if "context" in data), {})
     load = context.get("load_avg", [])
     out = [
         "# Benchmark results",
@@ -133,8 +156,9 @@ def main():
     for name, data in runs:
         out += ["", f"## {name}", ""]
         if name in ABOUT:
-            out += [ABOUT[name], ""]
-        out.append(table(data.get("benchmarks", [])))
+            what, goal = ABOUT[name]
+            out += [what, "", f"**Goal:** {goal}", ""]
+        out.append(table(data["benchmarks"]) if data.get("benchmarks") else "_Not run in this pass._")
     sys.stdout.write("\n".join(out) + "\n")
 
 

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Builds the benchmarks into build-bench/ (Release), runs each program listed below and turns
 # their JSON into bench/RESULTS.md. Extra arguments go to every program
-# (e.g. --benchmark_filter=Load --benchmark_min_time=0.1).
+# (e.g. --benchmark_filter=Load --benchmark_min_time=0.1); a program the filter leaves nothing
+# of shows as not run. RESULTS_MD=FILE writes the page elsewhere, for a quick look that leaves
+# the committed one alone. The start-up programs time the build's own calibrix and
+# calibrix-cli unless CALIBRIX_BENCH_BIN_DIR names another build's folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,6 +20,7 @@ BENCHES=(
 # it and leaves that figure out.
 GUI="${CALIBRIX_BENCH_GUI:-ON}"
 BUILD_DIR=build-bench
+RESULTS_MD="${RESULTS_MD:-bench/RESULTS.md}"
 JOBS="${JOBS:-2}"
 
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCALIBRIX_BENCH=ON \
@@ -36,5 +40,5 @@ for b in "${BENCHES[@]}"; do
 done
 
 cxx="$(sed -n 's/^CMAKE_CXX_COMPILER:FILEPATH=//p' "$BUILD_DIR/CMakeCache.txt")"
-python3 bench/results_md.py --compiler "$("${cxx:-c++}" --version | head -n1)" "${jsons[@]}" > bench/RESULTS.md
-echo "wrote bench/RESULTS.md"
+python3 bench/results_md.py --compiler "$("${cxx:-c++}" --version | head -n1)" "${jsons[@]}" > "$RESULTS_MD"
+echo "wrote $RESULTS_MD"
