@@ -41,21 +41,32 @@ void PerRecord(benchmark::State& state, int records, const fs::path& file) {
   state.counters["file_KiB"] = static_cast<double>(fs::file_size(file, ec)) / 1024.0;
 }
 
-// Mean seconds of `cp` of each size's saved history file in this run, for ratio_vs_cp.
-std::map<int, double>& CopySeconds() {
-  static std::map<int, double> seconds;
+// Mean seconds of `cp` of each size's saved history file in this run, for ratio_vs_cp, and
+// of `cp` followed by `sync` of the copy (a save puts its file on the disk), for
+// ratio_vs_cp_sync.
+struct CopyTimes {
+  double plain = -1;
+  double synced = -1;
+};
+
+std::map<int, CopyTimes>& CopySeconds() {
+  static std::map<int, CopyTimes> seconds;
   return seconds;
 }
 
-// `cp` of the file to a new file beside it: the floor a save that must write the whole file
-// is set against. Negative when cp failed.
-double TimeCopy(const fs::path& file) {
+// `cp` of the file to a new file beside it, then with `synced` `sync` of the copy: the floor a
+// save that must write the whole file is set against. Negative when either failed.
+double TimeCopy(const fs::path& file, bool synced = false) {
   const fs::path copy = file.string() + ".cp";
   std::error_code ec;
   fs::remove(copy, ec);
   const auto begin = std::chrono::steady_clock::now();
   bench::ChildProcess cp({PeerProgram("CALIBRIX_BENCH_CP", "/bin/cp"), file.string(), copy.string()});
-  const bench::ChildEnd end = cp.Wait(begin + kCopyLimit);
+  bench::ChildEnd end = cp.Wait(begin + kCopyLimit);
+  if (synced && end.exitCode == 0) {
+    bench::ChildProcess sync({PeerProgram("CALIBRIX_BENCH_SYNC", "/bin/sync"), copy.string()});
+    end = sync.Wait(begin + kCopyLimit);
+  }
   const double seconds = Seconds(std::chrono::steady_clock::now() - begin);
   fs::remove(copy, ec);
   return end.exitCode == 0 ? seconds : -1;
@@ -69,24 +80,32 @@ void BM_Cp(benchmark::State& state) {
   records::SaveLensUpdateInfoData(history, folders.where);
   const fs::path file = fs::path(folders.where.dataFolder) / records::kLensHistoryFileName;
   double total = 0;
+  double totalSynced = 0;
   for (auto _ : state) {
     const double seconds = TimeCopy(file);
-    if (seconds < 0) {
+    const double synced = TimeCopy(file, true);
+    if (seconds < 0 || synced < 0) {
       state.SkipWithError("cp failed");
       return;
     }
     state.SetIterationTime(seconds);
     total += seconds;
+    totalSynced += synced;
   }
-  CopySeconds()[records] = total / static_cast<double>(state.iterations());
+  const double runs = static_cast<double>(state.iterations());
+  CopySeconds()[records] = {total / runs, totalSynced / runs};
+  state.counters["cp_sync_ms"] = totalSynced / runs * 1000.0;
   PerRecord(state, records, file);
 }
 
+// The save at the end of a run that changed the history: loaded as a run loads it (the
+// pictures still in the loaded file), written whole.
 void BM_Save(benchmark::State& state) {
   const int records = static_cast<int>(state.range(0));
   DataFolder folders("history-save-" + std::to_string(records));
+  folders.WriteHistories(records, 0);
   update::LensHistory history;
-  folders.AddLenses(history, records);
+  records::LoadLensUpdateInfoData(history, folders.where);
   double total = 0;
   for (auto _ : state) {
     bool saved = false;
@@ -100,11 +119,12 @@ void BM_Save(benchmark::State& state) {
   }
   const fs::path file = fs::path(folders.where.dataFolder) / records::kLensHistoryFileName;
   PerRecord(state, records, file);
-  // Without the cp row (a filter left it out) the copy is timed here, once.
-  if (CopySeconds().count(records) == 0) CopySeconds()[records] = TimeCopy(file);
-  if (CopySeconds()[records] > 0) {
-    state.counters["ratio_vs_cp"] = total / static_cast<double>(state.iterations()) / CopySeconds()[records];
-  }
+  // Without the cp row (a filter left it out) the copies are timed here, once.
+  if (CopySeconds().count(records) == 0) CopySeconds()[records] = {TimeCopy(file), TimeCopy(file, true)};
+  const double mean = total / static_cast<double>(state.iterations());
+  const CopyTimes copy = CopySeconds()[records];
+  if (copy.plain > 0) state.counters["ratio_vs_cp"] = mean / copy.plain;
+  if (copy.synced > 0) state.counters["ratio_vs_cp_sync"] = mean / copy.synced;
 }
 
 // The end of a run that loaded the history and changed nothing: its save (needed or not) and

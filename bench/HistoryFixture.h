@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "records/HistoryFiles.h"
 #include "update/DockHistory.h"
@@ -69,7 +71,10 @@ struct DataFolder {
   DataFolder& operator=(const DataFolder&) = delete;
 
   void AddLenses(update::LensHistory& history, int records) const {
-    for (int i = 0; i < records; ++i) history.AddOrReplace(Device(where, i));
+    std::vector<update::CLensUpdateInfoData> lenses;
+    lenses.reserve(static_cast<std::size_t>(records));
+    for (int i = 0; i < records; ++i) lenses.push_back(Device(where, i));
+    history.ReplaceAll(std::move(lenses));
   }
   // Both history files, as a shop's computer holds them after meeting these many devices
   // and ending a run: the pictures live only in the lens history until the next start.

@@ -19,7 +19,7 @@ FIXED = {
 # its goal is read from. Other counters follow in the order the programs give them.
 FIRST_COLUMNS = [
     "records", "lens_records", "dock_records", "history_KiB", "peak_RSS_KiB", "rss_limit_KiB",
-    "ratio_vs_empty", "us_per_record", "ratio_vs_cp",
+    "ratio_vs_empty", "us_per_record", "ratio_vs_cp", "ratio_vs_cp_sync",
 ]
 
 
@@ -36,12 +36,15 @@ ABOUT = {
     "calibrix_bench_history": (
         "Saving and loading `LensHistory.dat` with three 4 KiB pictures per record. A load starts as "
         "a run does, without the pictures on disk; `BM_PictureFilesOnly` writes the same folders and "
-        "pictures directly: the file system's floor. `BM_Cp` times `cp` of the saved file in the "
-        "same run. `BM_SaveUnchanged` is the end of a run that loaded the history and changed "
+        "pictures directly: the file system's floor. `BM_Save` is the save at the end of a run that "
+        "changed the history (loaded as a run loads it, the pictures still in the loaded file); it "
+        "ends with the file on the disk. `BM_Cp` times `cp` of the saved file in the same run, and "
+        "`cp_sync_ms` `cp` then `sync` of the copy, the floor of a save that must reach the disk "
+        "(`ratio_vs_cp_sync`). `BM_SaveUnchanged` is the end of a run that loaded the history and changed "
         "nothing (its save, if any, and the removal of the run's folders).",
         "load O(n log n): `us_per_record` of `BM_Load` flat over 10, 1,000 and 10,000 records (at "
         "most a logarithmic rise); a needed save within 1.2x of `cp` (`ratio_vs_cp` of `BM_Save` at "
-        "most 1.2).",
+        "most 1.2; `ratio_vs_cp_sync` sets it against a copy that reaches the disk as the save does).",
     ),
     "calibrix_bench_archive": (
         "The archiver against 7zz on a LensDatabase tree of 2,000 files, 200 MiB, in the same run. "
