@@ -61,6 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   cbx::update::LensHistory lenses;
   LoadLensUpdateInfoData(lenses, where);
+  // Every stored picture written out, as showing each record would: still only below the
+  // LensDatabase folder.
+  for (const auto& record : lenses.Records()) cbx::update::WriteStoredPictures(record);
   cbx::update::DockHistory docks;
   LoadDockHistory(docks, where);
   for (const auto& record : docks.Records()) {
