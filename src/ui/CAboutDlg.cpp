@@ -34,6 +34,11 @@ void CAboutDlg::keyPressEvent(QKeyEvent* e) {
     update();
     return;
   }
+  // The box has no push button for QDialog to press: Enter closes it as Escape does.
+  if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+    accept();
+    return;
+  }
   QDialog::keyPressEvent(e);
 }
 

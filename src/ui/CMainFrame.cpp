@@ -60,7 +60,10 @@ CMainFrame::CMainFrame(session::SessionRun& run, QtSessionUi& ui) : run_(run), u
   setCentralWidget(central);
   BuildMenu();
   layout()->setSizeConstraint(QLayout::SetFixedSize);
-  setWindowFlag(Qt::WindowMaximizeButtonHint, false);
+  // The window has one size: the window manager is told so and offers no maximise button
+  // (the button hints count only with CustomizeWindowHint).
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
 
   context_->leaveShownScreen = [this] { return home_->LeaveShownScreen(); };
   home_->onStartScreen = [this] {

@@ -3,10 +3,14 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QThread>
 #include <QUrl>
 
+#include "app/Folders.h"
+#include "app/TextIds.h"
 #include "ui/CEmcTestDlg.h"
+#include "ui/Theme.h"
 #include "ui/CHomeView.h"
 #include "ui/CLensHistoryView.h"
 #include "ui/CMainDialogBar.h"
@@ -106,11 +110,24 @@ void QtSessionUi::TransferProgressed(int, int min, int max, int position) {
 }
 
 std::optional<std::string> QtSessionUi::ChooseHistoryFile(bool forExport) {
-  const QString filter = QStringLiteral("History (*.hist)");
-  const QString path = forExport ? QFileDialog::getSaveFileName(frame_, QString(), QString(), filter)
-                                 : QFileDialog::getOpenFileName(frame_, QString(), QString(), filter);
-  if (path.isEmpty()) return std::nullopt;
+  QFileDialog dialog(frame_, texts_ != nullptr ? Text(*texts_, forExport ? kTextMenuExportHistory : kTextMenuImportHistory)
+                                               : QString());
+  dialog.setNameFilter(QStringLiteral("History (*.hist)"));
+  dialog.setAcceptMode(forExport ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog.setFileMode(forExport ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  // An exported file the import dialog (filtered to *.hist) can see.
+  dialog.setDefaultSuffix(QString::fromLatin1(kHistoryFileSuffix));
+  dialog.setDirectory(historyFolder_.isEmpty() ? QString::fromStdString(GetFolder(kFolderDownloads)) : historyFolder_);
+  if (onFileDialogShown) onFileDialogShown(&dialog);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  const QString path = WithHistorySuffix(dialog.selectedFiles().front(), forExport);
+  historyFolder_ = QFileInfo(path).absolutePath();
   return path.toStdString();
+}
+
+QString WithHistorySuffix(const QString& path, bool forExport) {
+  if (!forExport || !QFileInfo(path).suffix().isEmpty()) return path;
+  return path + QStringLiteral(".") + QString::fromLatin1(kHistoryFileSuffix);
 }
 
 void QtSessionUi::HistoryImported() {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 #include <functional>
 #include <vector>
 
@@ -13,10 +14,16 @@
 #include "update/AppState.h"
 
 class QDialog;
+class QFileDialog;
 
 namespace cbx::ui {
 
 class CEmcTestDlg;
+inline constexpr const char* kHistoryFileSuffix = "hist";
+
+// `path` with ".hist" added where an exported name has no extension.
+QString WithHistorySuffix(const QString& path, bool forExport);
+
 class CMainFrame;
 class CMessageDlg;
 class CProgressDialog;
@@ -37,7 +44,11 @@ class QtSessionUi : public QObject, public SessionUi {
 
   int AskMessage(int kind, const std::string& text = {}) override;
   void HideUpdateCheckWindow() override;
+  // Titled as its menu entry, in the Downloads folder first and then where the last one was
+  // chosen; an exported name without an extension gets ".hist".
   std::optional<std::string> ChooseHistoryFile(bool forExport) override;
+  // Told of the history file dialog as it opens (tests choose the file).
+  std::function<void(QFileDialog*)> onFileDialogShown;
   void HistoryImported() override;
   void EndMessage(bool withOk) override;
   void EndWaitMessage() override;
@@ -64,6 +75,7 @@ class QtSessionUi : public QObject, public SessionUi {
   CMessageDlg* OpenDialog(int publishedKind) const;
 
   AppState* state_ = nullptr;
+  QString historyFolder_;  // where the last history file was chosen
   const TextTable* texts_;
   CMainFrame* frame_ = nullptr;
   std::vector<CMessageDlg*> open_;

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QFileDialog>
+#include <QTimer>
+#include <filesystem>
 #include <QTest>
 #include <fstream>
 
@@ -11,6 +14,7 @@
 #include "ui/CAboutDlg.h"
 #include "ui/CLicenseDlg.h"
 #include "ui/CMainDialogBar.h"
+#include "ui/QtSessionUi.h"
 #include "ui/controls/CEditBase.h"
 #include "ui/controls/CScrollBarBase.h"
 
@@ -27,6 +31,23 @@ TEST(AboutBox, AltVShowsTheFullVersion) {
   EXPECT_EQ(about.VersionText(), QStringLiteral("Version 2.0.0"));
   QTest::keyClick(&about, Qt::Key_V, Qt::AltModifier);
   EXPECT_EQ(about.VersionText(), QStringLiteral("Version 2.0.0.0"));
+}
+
+TEST(AboutBox, EnterClosesItAsEscapeDoes) {
+  const TextTable texts = cbx::test::ShippedTexts();
+  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+    CAboutDlg about(texts, nullptr);
+    about.show();
+    QTest::keyClick(&about, key);
+    EXPECT_FALSE(about.isVisible()) << key;
+  }
+}
+
+TEST(HistoryFileName, AnExportedNameWithoutExtensionGetsHist) {
+  EXPECT_EQ(WithHistorySuffix(QStringLiteral("/home/u/shop"), true), QStringLiteral("/home/u/shop.hist"));
+  EXPECT_EQ(WithHistorySuffix(QStringLiteral("/home/u/shop.hist"), true), QStringLiteral("/home/u/shop.hist"));
+  EXPECT_EQ(WithHistorySuffix(QStringLiteral("/home/u/shop.backup"), true), QStringLiteral("/home/u/shop.backup"));
+  EXPECT_EQ(WithHistorySuffix(QStringLiteral("/home/u/shop"), false), QStringLiteral("/home/u/shop"));
 }
 
 TEST(LicenceViewer, ReadsAfterTheByteOrderMarkAndSaysWhenNothingCameIn) {
@@ -58,6 +79,49 @@ TEST(LicenceViewer, TextAreaScrollsWithTheKitsScrollBar) {
   QTest::mousePress(bar, Qt::LeftButton, {}, QPoint(7, bar->height() - 6));
   QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(7, bar->height() - 6));
   EXPECT_GT(viewer.TextArea()->verticalScrollBar()->value(), before);
+}
+
+class HistoryFileDialogTest : public test::WindowTest {};
+
+// Titled as the menu entries, in the Downloads folder first and then where the last file was
+// chosen; an export without an extension is named so the import dialog sees it.
+TEST_F(HistoryFileDialogTest, TitledStartingInDownloadsThenTheLastFolder) {
+  const std::filesystem::path downloads = dir_ / "downloads";
+  const std::filesystem::path exports = dir_ / "exports";
+  std::filesystem::create_directories(downloads);
+  std::filesystem::create_directories(exports);
+  setenv("XDG_DOWNLOAD_DIR", downloads.c_str(), 1);
+  QString title, folder;
+  const auto answer = [&](const std::filesystem::path& pick) {
+    ui_.onFileDialogShown = [&title, &folder, pick](QFileDialog* dialog) {
+      title = dialog->windowTitle();
+      folder = dialog->directory().absolutePath();
+      if (!pick.empty()) dialog->selectFile(QString::fromStdString(pick.string()));
+      QTimer::singleShot(0, dialog, [dialog, pick] { pick.empty() ? dialog->reject() : static_cast<QDialog*>(dialog)->accept(); });
+    };
+  };
+  answer(exports / "shop");
+  const std::optional<std::string> exported = ui_.ChooseHistoryFile(true);
+  unsetenv("XDG_DOWNLOAD_DIR");
+  ASSERT_TRUE(exported.has_value());
+  EXPECT_EQ(*exported, (exports / "shop.hist").string());
+  EXPECT_EQ(title, QStringLiteral("Export Connection History"));
+  EXPECT_EQ(folder, QString::fromStdString(downloads.string()));
+
+  answer({});
+  EXPECT_FALSE(ui_.ChooseHistoryFile(false).has_value());
+  EXPECT_EQ(title, QStringLiteral("Import Connection History"));
+  EXPECT_EQ(folder, QString::fromStdString(exports.string()));
+}
+
+// The window has one size: no maximise button is offered.
+TEST_F(HistoryFileDialogTest, TheWindowOffersNoMaximise) {
+  const Qt::WindowFlags flags = frame_->windowFlags();
+  EXPECT_TRUE(flags.testFlag(Qt::CustomizeWindowHint));
+  EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
+  EXPECT_TRUE(flags.testFlag(Qt::WindowMinimizeButtonHint));
+  EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
+  EXPECT_EQ(frame_->minimumSize(), frame_->maximumSize());
 }
 
 class DockInformationTest : public test::WindowTest {};
