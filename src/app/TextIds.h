@@ -9,9 +9,11 @@ inline constexpr int kTextProgramName = 10;  // ORVANE Calibrix
 inline constexpr int kTextFontTableVersion = 100;  // 0
 inline constexpr int kTextNoDeviceConnected = 200;  // No device connected
 inline constexpr int kTextProductWebsite = 201;  // Product Website
+inline constexpr int kTextNoLensAttached = 202;  // No lens attached
 
 // The start screen.
 inline constexpr int kTextConnectDevice = 1000;  // Connect your USB dock, mount converter or flash unit.
+inline constexpr int kTextAttachLens = 1001;  // Attach a lens to the USB dock.
 
 // The device home screens.
 inline constexpr int kTextHomeDeviceInformation = 1100;  // Device Information
@@ -161,6 +163,7 @@ inline constexpr int kTextButtonRetry = 3013;  // Retry
 // Messages of the lens and the USB device.
 inline constexpr int kTextUpToDate = 3101;  // The firmware is up to date.
 inline constexpr int kTextDeleteFromHistory = 3102;  // Delete this device from the history?
+inline constexpr int kTextDeleteNamedDevice = 3150;  // Delete %s, S/N %s, from the history?
 inline constexpr int kTextOfferLensUpdate = 3103;  // New firmware is available for this lens. Do you want to u…
 inline constexpr int kTextReadBeforeContinuing = 3104;  // Before you continue, please read the following.
 inline constexpr int kTextUpdating = 3105;  // Updating the firmware. Do not disconnect the USB cable or…

@@ -2,6 +2,7 @@
 
 #include "app/SessionUi.h"
 #include "lens/CustomisationRules.h"
+#include "ui/screens/DeviceInformationText.h"
 
 namespace cbx::ui {
 
@@ -19,6 +20,13 @@ CLensHistoryDialog::CLensHistoryDialog(ScreenContext& context, SessionUi& ui, QW
     : QWidget(parent), context_(context), ui_(ui), list_(new CListCtrlBase(QSize(260, 450), this)) {
   setFixedSize(260, 450);
   connect(list_, &CListCtrlBase::Clicked, this, &CLensHistoryDialog::Click);
+  // Two lenses of one model differ by their serial numbers: each row's tooltip names it.
+  list_->SetToolTipSource([this](int row) {
+    const int index = RecordIndexOf(row);
+    if (index < 0 || index >= context_.state.lensHistory.Size()) return QString();
+    const update::CLensUpdateInfoData device = context_.state.lensHistory.GetAt(index);
+    return DeviceInformationText(context_.texts, device, HomeVersionOf(device));
+  });
 }
 
 void CLensHistoryDialog::Fill() {
@@ -62,12 +70,15 @@ void CLensHistoryDialog::Click(int row, int column, const QPoint& point) {
 
 void CLensHistoryDialog::Delete(int row) {
   AppState& st = context_.state;
+  const int asked = RecordIndexOf(row);
+  if (asked < 0 || asked >= st.lensHistory.Size()) return;
+  const update::CLensUpdateInfoData device = st.lensHistory.GetAt(asked);
   st.dialogs.openMessageDialog = kMessageDeleteFromHistory;
-  const int answer = ui_.AskMessage(kMessageDeleteFromHistory);
+  const int answer = ui_.AskMessage(kMessageDeleteFromHistory, DeleteQuestion(context_.texts, device).toStdString());
   st.dialogs.openMessageDialog = 0;
-  if (answer != kResultYes) return;
-  const int index = RecordIndexOf(row);
-  if (index < 0 || index >= st.lensHistory.Size()) return;
+  // The history may have changed while the question was open: the device is looked up again.
+  const int index = st.lensHistory.IndexOf(device);
+  if (answer != kResultYes || index < 0) return;
   const bool wasShown = st.lensHistory.GetAt(index).IsSameDevice(st.shownDevice);
   const int displayed = list_->DisplayedRow();
   const int displayedRecord = displayed >= 0 && !list_->IsSeparator(displayed) ? RecordIndexOf(displayed) : -1;

@@ -15,18 +15,25 @@ class CMainDialogBar : public CDialogBarBase {
   CMainDialogBar(const TextTable& texts, QWidget* parent);
   bool InitBar() override;
   void SetTitle(const QString& title, bool highlighted);
+  // Shown while no device title is set: what the user must do next (0: nothing).
+  void SetNextStepTitle(int textId);
   void SetDockConnected(bool connected);
   bool DockConnected() const { return connected_; }
-  QString Title() const { return title_.text; }
+  // The title as drawn.
+  QString Title() const { return Shown().text; }
   CBasicButton* WebButton() const { return web_; }
 
  protected:
   void paintEvent(QPaintEvent*) override;
 
  private:
+  const TextItem& Shown() const { return title_.text.isEmpty() ? nextStep_ : title_; }
+
   const TextTable& texts_;
   CBasicButton* web_ = nullptr;
   TextItem title_;
+  TextItem nextStep_;
+  int nextStepId_ = -1;
   bool connected_ = false;
 };
 

@@ -26,6 +26,7 @@
 #include "ui/Theme.h"
 #include "ui/WebPages.h"
 #include "ui/controls/CBasicButton.h"
+#include "ui/screens/StartScreen.h"
 
 namespace cbx::ui {
 
@@ -68,6 +69,7 @@ CMainFrame::CMainFrame(session::SessionRun& run, QtSessionUi& ui) : run_(run), u
   context_->leaveShownScreen = [this] { return home_->LeaveShownScreen(); };
   home_->onStartScreen = [this] {
     top_->SetTitle(QString(), run_.Controller().IsCurrentDeviceShown());
+    ShowNextStep();
   };
   connect(top_->WebButton(), &CBasicButton::clicked, this, [] {
     const bool japanese = QLocale::system().language() == QLocale::Japanese;
@@ -76,6 +78,13 @@ CMainFrame::CMainFrame(session::SessionRun& run, QtSessionUi& ui) : run_(run), u
 }
 
 CMainFrame::~CMainFrame() = default;
+
+void CMainFrame::ShowNextStep() {
+  const dock::DockDevice& dock = run_.Dock();
+  const NextStep step = NextStepOf(run_.State().session.dockConnected, dock.deviceKind(), dock.lastStatus());
+  top_->SetNextStepTitle(NextStepTitle(step));
+  if (home_->CurrentScreen() == lens::kScreenStart) home_->Screen(lens::kScreenStart)->Refresh();
+}
 
 void CMainFrame::BuildMenu() {
   const TextTable& texts = run_.Texts();

@@ -31,6 +31,8 @@ class CMainFrame : public QMainWindow {
   QAction* ImportAction() const { return import_; }
   // The enable rules of the File menu (run as the menu opens).
   void RefreshMenu() { UpdateMenu(); }
+  // The start screen's message and the idle title follow the connection.
+  void ShowNextStep();
   session::SessionRun& Run() { return run_; }
 
  protected:

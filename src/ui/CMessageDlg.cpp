@@ -100,6 +100,11 @@ CMessageDlg::CMessageDlg(const TextTable& texts, int kind, const QString& text, 
   messageFormat_ = layout.format;
   if (info.fixedTextId != 0) {
     message_ = LoadTextItem(texts, info.fixedTextId);
+    // A delete question given the device's name asks about that device; a long name wraps.
+    if (kind == kMessageDeleteFromHistory && !text.isEmpty()) {
+      message_.text = text;
+      messageFormat_ = kFormatWordBreak;
+    }
   } else {
     message_ = LoadTextItem(texts, kTextMessageTitle);
     message_.text = text;

@@ -44,14 +44,23 @@ int QtSessionUi::AskMessage(int kind, const std::string& text) {
     if (kind == kMessageConverterUpToDate) message = MountHomeVersion(message, mount);
   }
   const std::string document = state_ != nullptr ? state_->currentDevice.docLocalPath : std::string();
-  CMessageDlg dialog(*texts_, kind, QString::fromStdString(message), parent, [document] {
-    if (!document.empty()) QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(document)));
-  });
+  CMessageDlg dialog(*texts_, kind, QString::fromStdString(message), parent,
+                     [this, document] { OpenDownloadedDocument(document); });
   open_.push_back(&dialog);
   if (onMessageShown) onMessageShown(&dialog);
   const int result = dialog.exec();
   open_.erase(std::find(open_.begin(), open_.end(), &dialog));
   return result;
+}
+
+void QtSessionUi::OpenDownloadedDocument(const std::string& document) {
+  std::string copy;
+  if (document.empty() || documentCopies_ == nullptr ||
+      !records::DocumentForViewing(*documentCopies_, document, copy, GetFolder(kFolderDownloads))) {
+    return;  // a document that cannot be copied is not opened
+  }
+  const QUrl url = QUrl::fromLocalFile(QString::fromStdString(copy));
+  openDocument ? openDocument(url) : QDesktopServices::openUrl(url);
 }
 
 CMessageDlg* QtSessionUi::OpenDialog(int publishedKind) const {
@@ -144,7 +153,10 @@ void QtSessionUi::HomeMessage(std::uint32_t message, bool updateAllowed, bool cu
 }
 
 void QtSessionUi::RefreshHistoryList() {
-  if (frame_ != nullptr) frame_->HistoryView()->Fill();
+  if (frame_ == nullptr) return;
+  frame_->HistoryView()->Fill();
+  // A lens taken off a dock is told through here too.
+  frame_->ShowNextStep();
 }
 
 void QtSessionUi::MarkConnectedDevice(int index, bool) {
@@ -156,11 +168,15 @@ void QtSessionUi::ClosePreferenceDialog() {
 }
 
 void QtSessionUi::SetDeviceTitle(const std::string& title, bool highlighted) {
-  if (frame_ != nullptr) frame_->TopBar()->SetTitle(QString::fromStdString(title), highlighted);
+  if (frame_ == nullptr) return;
+  frame_->TopBar()->SetTitle(QString::fromStdString(title), highlighted);
+  frame_->ShowNextStep();
 }
 
 void QtSessionUi::SetConnectionLamp(bool on) {
-  if (frame_ != nullptr) frame_->TopBar()->SetDockConnected(on);
+  if (frame_ == nullptr) return;
+  frame_->TopBar()->SetDockConnected(on);
+  frame_->ShowNextStep();
 }
 
 void QtSessionUi::OpenProgramWebPage() {

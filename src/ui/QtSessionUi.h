@@ -11,10 +11,12 @@
 
 #include "app/SessionUi.h"
 #include "app/TextResources.h"
+#include "records/FolderOps.h"
 #include "update/AppState.h"
 
 class QDialog;
 class QFileDialog;
+class QUrl;
 
 namespace cbx::ui {
 
@@ -33,11 +35,14 @@ class QtSessionUi : public QObject, public SessionUi {
   Q_OBJECT
  public:
   QtSessionUi();
-  // The run's state and texts, once it has started.
-  void SetSession(AppState& state, const TextTable& texts) {
+  // The run's state, texts and the copies of the documents it opened, once it has started.
+  void SetSession(AppState& state, const TextTable& texts, records::DocumentCopyMap& documentCopies) {
     state_ = &state;
     texts_ = &texts;
+    documentCopies_ = &documentCopies;
   }
+  // Hands a document to the system's viewer (tests look instead).
+  std::function<bool(const QUrl&)> openDocument;
   void SetFrame(CMainFrame* frame) { frame_ = frame; }
   // Told of every message dialog as it opens (tests answer them).
   std::function<void(CMessageDlg*)> onMessageShown;
@@ -72,9 +77,13 @@ class QtSessionUi : public QObject, public SessionUi {
 
  private:
   bool OnUiThread() const;
+  // A downloaded document opens from its copy in the Downloads folder, which outlives the
+  // run's LensDatabase folder; one copy per document and run.
+  void OpenDownloadedDocument(const std::string& document);
   CMessageDlg* OpenDialog(int publishedKind) const;
 
   AppState* state_ = nullptr;
+  records::DocumentCopyMap* documentCopies_ = nullptr;
   QString historyFolder_;  // where the last history file was chosen
   const TextTable* texts_;
   CMainFrame* frame_ = nullptr;

@@ -144,6 +144,6 @@ int main(int argc, char** argv) {
     }
     return 1;
   }
-  ui.SetSession(run.State(), run.Texts());
+  ui.SetSession(run.State(), run.Texts(), run.Lifecycle().DocumentCopies());
   return RunWindow(app, run, ui, events, socketName, link.demo.get(), HasFlag(argc, argv, "--quit-when-shown"));
 }

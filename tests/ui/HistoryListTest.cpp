@@ -3,7 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QHelpEvent>
 #include <QTest>
+#include <QToolTip>
 
 #include <QImage>
 #include <filesystem>
@@ -19,6 +22,8 @@
 namespace cbx::ui {
 namespace {
 
+using ::testing::AllOf;
+using ::testing::HasSubstr;
 using test::WaitUntil;
 
 class HistoryListTest : public test::WindowTest {
@@ -79,8 +84,42 @@ TEST_F(HistoryListTest, DeletingTheShownDeviceReturnsToTheStartScreen) {
   EXPECT_EQ(List()->RowCount(), 2);
   EXPECT_EQ(run_->State().lensHistory.Size(), 2);
   EXPECT_EQ(frame_->HomeView()->CurrentScreen(), -1);
-  EXPECT_TRUE(frame_->TopBar()->Title().isEmpty());
+  EXPECT_EQ(frame_->TopBar()->Title(), QStringLiteral("No device connected"));
   EXPECT_EQ(List()->DisplayedRow(), -1);
+}
+
+// Two lenses of one model are told apart: each row's tooltip gives serial number, mount and
+// firmware version, and the delete question names the device it deletes.
+TEST_F(HistoryListTest, LensesOfOneModelAreToldApartByTooltipAndDeleteQuestion) {
+  for (const char* serial : {"12345678", "12345679"}) {
+    update::CLensUpdateInfoData record;
+    record.productName = "ORVANE 24-70mm F2.8 Zoom";
+    record.serialNumber = serial;
+    record.productCodeText = "4A1";
+    record.MountName = "KV Mount";
+    record.DisplayVer = "1.02";
+    run_->State().lensHistory.AddOrReplace(record);
+  }
+  List()->Fill();
+  const auto toolTipOf = [&](int row) {
+    const QPoint at = List()->RowRect(row).center() - QPoint(40, 0);
+    QHelpEvent help(QEvent::ToolTip, at, List()->List()->mapToGlobal(at));
+    QApplication::sendEvent(List()->List(), &help);
+    return QToolTip::text().toStdString();
+  };
+  EXPECT_THAT(toolTipOf(0), AllOf(HasSubstr("S/N 12345678"), HasSubstr("KV Mount"), HasSubstr("1.02")));
+  EXPECT_THAT(toolTipOf(1), HasSubstr("S/N 12345679"));
+
+  QStringList questions;
+  const auto answer = ui_.onMessageShown;
+  ui_.onMessageShown = [&, answer](CMessageDlg* dialog) {
+    questions << dialog->MessageText();
+    answer(dialog);
+  };
+  ClickAt(List()->DeleteButtonRect(0).center());
+  ASSERT_EQ(questions.size(), 1);
+  EXPECT_EQ(questions[0], QStringLiteral("Delete ORVANE 24-70mm F2.8 Zoom, S/N 12345678, from the history?"));
+  EXPECT_EQ(List()->RowCount(), 2);
 }
 
 TEST_F(HistoryListTest, ConnectedDeviceIsMarkedAndOffersNoDelete) {

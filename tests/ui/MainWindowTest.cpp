@@ -5,12 +5,17 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QUrl>
 #include <iostream>
 
 #include "WindowFixture.h"
 #include "ui/CMainDialogBar.h"
 #include "sim/DeviceProfile.h"
+#include "ui/controls/CBasicButton.h"
 #include "ui/screens/LensHomeScreen.h"
+#include "ui/screens/StartScreen.h"
+#include "app/FileBytes.h"
+#include "app/MessageKinds.h"
 
 namespace cbx::ui {
 namespace {
@@ -43,6 +48,64 @@ TEST_F(MainWindowTest, MountedLensShowsItsHomeAndUnpluggingReturnsToTheStart) {
   demo_->Device().Unplug();
   ASSERT_TRUE(WaitUntil([&] { return frame_->HomeView()->CurrentScreen() == -1 && !frame_->TopBar()->DockConnected(); }));
   EXPECT_TRUE(frame_->HomeView()->Screen(-1)->isVisible());
+}
+
+// The start screen and the title say what the user must do next: connect a device, or
+// attach a lens to the dock that is connected; neither is left blank after an unplug.
+TEST_F(MainWindowTest, StartScreenAndTitleSayWhatToDoNext) {
+  const auto* start = static_cast<StartScreen*>(frame_->HomeView()->Screen(-1));
+  const QString connect = QStringLiteral("Connect your USB dock, mount converter or flash unit.");
+  const QString attach = QStringLiteral("Attach a lens to the USB dock.");
+  EXPECT_EQ(start->MessageText(), connect);
+  EXPECT_EQ(frame_->TopBar()->Title(), QStringLiteral("No device connected"));
+  StartMonitoring();
+  ASSERT_TRUE(WaitUntil([&] { return frame_->HomeView()->CurrentScreen() == 0; }));
+  EXPECT_EQ(frame_->TopBar()->Title(), QStringLiteral("ORVANE 24-70mm F2.8 Zoom"));
+
+  demo_->Device().Unmount();
+  ASSERT_TRUE(WaitUntil([&] { return frame_->HomeView()->CurrentScreen() == -1 && start->MessageText() == attach; }));
+  EXPECT_TRUE(frame_->TopBar()->DockConnected());
+  EXPECT_EQ(frame_->TopBar()->Title(), QStringLiteral("No lens attached"));
+
+  demo_->Device().Unplug();
+  ASSERT_TRUE(WaitUntil([&] { return !frame_->TopBar()->DockConnected() && start->MessageText() == connect; }));
+  EXPECT_EQ(frame_->TopBar()->Title(), QStringLiteral("No device connected"));
+}
+
+// "View Update Details" opens a copy in the Downloads folder, made once per run, so the
+// viewer keeps it when the run's LensDatabase folder goes.
+TEST_F(MainWindowTest, UpdateDetailsOpenACopyInTheDownloadsFolder) {
+  const std::filesystem::path downloads = dir_ / "downloads";
+  std::filesystem::create_directories(downloads);
+  setenv("XDG_DOWNLOAD_DIR", downloads.c_str(), 1);
+  std::vector<std::string> opened;
+  ui_.openDocument = [&](const QUrl& url) {
+    opened.push_back(url.toLocalFile().toStdString());
+    return true;
+  };
+  const auto answer = ui_.onMessageShown;
+  ui_.onMessageShown = [&, answer](CMessageDlg* dialog) {
+    if (dialog->Kind() == kMessageOfferLensUpdate) {
+      QTimer::singleShot(0, dialog, [dialog] {
+        dialog->Button(1045)->click();
+        dialog->Button(1045)->click();
+      });
+    }
+    answer(dialog);
+  };
+  StartMonitoring();
+  ASSERT_TRUE(WaitUntil([&] { return frame_->HomeView()->CurrentScreen() == 0 && !opened.empty(); }));
+  unsetenv("XDG_DOWNLOAD_DIR");
+  const std::string source = run_->State().currentDevice.docLocalPath;
+  ASSERT_EQ(opened.size(), 2u);
+  EXPECT_EQ(opened[0], opened[1]);
+  const std::filesystem::path copy = opened[0];
+  EXPECT_EQ(copy.parent_path().parent_path(), downloads / "ORVANE" / "ORVANE Calibrix");
+  EXPECT_THAT(copy.parent_path().filename().string(), ::testing::StartsWith("CBXTemp_"));
+  EXPECT_EQ(copy.filename(), std::filesystem::path(source).filename());
+  const auto copied = ReadFileBytes(copy.string());
+  ASSERT_TRUE(copied.has_value());
+  EXPECT_EQ(copied, ReadFileBytes(source));
 }
 
 TEST_F(MainWindowTest, DemoDeviceBecomingAFlashUnitShowsTheFlashHome) {

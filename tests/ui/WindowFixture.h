@@ -29,7 +29,7 @@ class WindowTest : public ::testing::Test {
     run_ = std::make_unique<session::SessionRun>(demo_->Backend(), ui_, events_);
     run_->SetServerOverride(demo_->ServerUrl());
     ASSERT_EQ(run_->Start(), session::SessionRun::StartResult::kStarted);
-    ui_.SetSession(run_->State(), run_->Texts());
+    ui_.SetSession(run_->State(), run_->Texts(), run_->Lifecycle().DocumentCopies());
     frame_ = std::make_unique<CMainFrame>(*run_, ui_);
     ui_.SetFrame(frame_.get());
     events_.SetReceiver(frame_.get());

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
 #include <QWheelEvent>
 #include <algorithm>
 
@@ -58,6 +59,20 @@ QRect CListCtrlBase::RowRect(int row) const { return QRect(0, (row - firstRow_) 
 QRect CListCtrlBase::DeleteButtonRect(int row) const {
   const QRect r = RowRect(row);
   return QRect(r.right() - kDeleteSize, r.top(), kDeleteSize, kDeleteSize);
+}
+
+bool CListCtrlBase::event(QEvent* e) {
+  if (e->type() != QEvent::ToolTip) return QWidget::event(e);
+  const auto* help = static_cast<QHelpEvent*>(e);
+  const int row = RowAt(help->pos());
+  const QString tip = row >= 0 && !IsSeparator(row) && toolTipOf_ ? toolTipOf_(row) : QString();
+  if (tip.isEmpty()) {
+    QToolTip::hideText();
+    e->ignore();
+  } else {
+    QToolTip::showText(help->globalPos(), tip, this, RowRect(row));
+  }
+  return true;
 }
 
 int CListCtrlBase::RowAt(const QPoint& p) const {

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <vector>
 
 namespace cbx::ui {
@@ -24,6 +25,8 @@ class CListCtrlBase : public QWidget {
     bool separator = false;
   };
   void SetRows(std::vector<Row> rows);
+  // The tooltip of a row, asked for when the pointer rests on it (empty: none).
+  void SetToolTipSource(std::function<QString(int row)> source) { toolTipOf_ = std::move(source); }
   int RowCount() const { return static_cast<int>(rows_.size()); }
   bool IsSeparator(int row) const { return rows_.at(static_cast<std::size_t>(row)).separator; }
 
@@ -47,6 +50,7 @@ class CListCtrlBase : public QWidget {
   void Clicked(int row, int column, QPoint point);
 
  protected:
+  bool event(QEvent*) override;
   void paintEvent(QPaintEvent*) override;
   void mouseMoveEvent(QMouseEvent*) override;
   void mousePressEvent(QMouseEvent*) override;
@@ -61,6 +65,7 @@ class CListCtrlBase : public QWidget {
   void UpdateScrollBar();
 
   std::vector<Row> rows_;
+  std::function<QString(int row)> toolTipOf_;
   int connected_ = -1, displayed_ = -1, hover_ = -1, pressed_ = -1;
   int firstRow_ = 0;
   bool busy_ = false;

@@ -5,6 +5,7 @@
 
 #include "ui/controls/CBasicButton.h"
 #include "ui/controls/CStaticBase.h"
+#include "ui/screens/DeviceInformationText.h"
 #include "update/LensUpdateInfo.h"
 
 namespace cbx::ui {
@@ -71,10 +72,7 @@ void DeviceHomeScreen::Refresh() {
   }
   if (!shown.MountName.empty()) {
     const std::string version = VersionText(update::GetDisplayVersion(shown), shown.mountCode);
-    information_->SetText(QStringLiteral("%1\nS/N %2\n%3 %4")
-                              .arg(QString::fromStdString(shown.MountName), QString::fromStdString(shown.serialNumber),
-                                   Text(context_.texts, kTextHomeFirmwareVersion), QString::fromStdString(version)),
-                          true);
+    information_->SetText(DeviceInformationText(context_.texts, shown, version), true);
   }
   ApplyEnableRules();
   update();
