@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config git
-  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev fonts-dejavu-core
+  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev fonts-dejavu-core fonts-noto-cjk
   libhidapi-dev libudev-dev
   libcurl4-openssl-dev libssl-dev libarchive-dev libminizip-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev

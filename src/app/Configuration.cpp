@@ -36,6 +36,7 @@ void ReadConfiguration(AppConfig& config, const std::string& path) {
   config.logEnabled = file.Value(kConfigSection, "LOG", "") == "1";
   config.mainWindowX = TextToInt(file.Value(kConfigSection, "MainWindow_X", "0"));
   config.mainWindowY = TextToInt(file.Value(kConfigSection, "MainWindow_Y", "0"));
+  config.language = file.Value(kConfigSection, "Language", "");
 }
 
 bool WriteWindowPosition(int x, int y, const std::string& path) {

@@ -15,6 +15,7 @@ struct AppConfig {
   bool logEnabled = false;        // "LOG" == "1"
   int mainWindowX = 0;            // "MainWindow_X"
   int mainWindowY = 0;            // "MainWindow_Y"
+  std::string language;           // "Language": a language name, chosen over the system's locale
 };
 
 // Full path of the configuration file in the data folder.

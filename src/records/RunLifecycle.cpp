@@ -5,6 +5,7 @@
 
 #include "app/Folders.h"
 #include "app/Language.h"
+#include "app/LanguageChoice.h"
 #include "app/Log.h"
 #include "app/ProgramVersion.h"
 #include "records/TransferJournal.h"
@@ -18,11 +19,13 @@ RunLifecycle::~RunLifecycle() { Finish(); }
 RunLifecycle::StartResult RunLifecycle::Start(AppState& state) {
   if (!lock_.Acquire(locations_.dataFolder)) return StartResult::kAnotherInstance;
   state_ = &state;
-  // Missing text files leave the tables empty; the run goes on with empty texts.
-  texts_.LoadTexts(JoinPath(GetFolder(kFolderStrings), kStringFileName));
-  texts_.LoadFonts(JoinPath(GetFolder(kFolderFonts), kFontFileName));
-  state.config.uiLanguage = SelectLanguage(texts_, state.config.uiLanguage);
   ReadConfiguration(config_, JoinPath(locations_.dataFolder, kConfigFileName));
+  // The configured language, else the locale's, picks the tables; missing text files leave
+  // them empty and the run goes on with empty texts.
+  const int language = ChosenLanguage(config_.language, MessagesLocale());
+  texts_.LoadTexts(LanguageFile(GetFolder(kFolderStrings), language, kStringFileName));
+  texts_.LoadFonts(LanguageFile(GetFolder(kFolderFonts), language, kFontFileName));
+  state.config.uiLanguage = SelectLanguage(texts_, state.config.uiLanguage);
   state.config.serverUrlOverride = config_.serverUrlOverride;
   state.config.emcTestEnabled = config_.emcTestEnabled;
   OpenRunLog(config_.logEnabled, locations_.dataFolder);

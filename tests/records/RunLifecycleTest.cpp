@@ -52,6 +52,38 @@ TEST(RunLifecycle, StartsWithTextsConfigurationAndLogAndEndsClean) {
 
 // A run that changed neither history leaves both files as they were, time stamps included;
 // one that changed either saves.
+// The locale picks the tables, a configured language beats it, and a language without
+// tables reads English; the tables' own name then sets the language of the server files.
+TEST(RunLifecycle, TextsFollowTheConfiguredLanguageElseTheLocale) {
+  struct Case {
+    const char* locale;
+    const char* configured;
+    int language;
+    const char* connect;
+  };
+  const Case cases[] = {
+      {"de_DE.UTF-8", "", kLanguageGerman, "anschließen"},
+      {"ja_JP.UTF-8", "", kLanguageJapanese, "接続してください"},
+      {"de_DE.UTF-8", "French", kLanguageFrench, "Connectez"},
+      {"pt_BR.UTF-8", "", kLanguageEnglish, "Connect your USB dock"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.Write("share/ORVANE/ORVANE Calibrix/CBXConfig.ini", std::string("[CBX Config]\nLanguage=") + c.configured + "\n");
+    setenv("LANG", c.locale, 1);
+    unsetenv("LC_ALL");
+    unsetenv("LC_MESSAGES");
+    AppState state;
+    RunLifecycle run(In(dir));
+    ASSERT_EQ(run.Start(state), RunLifecycle::StartResult::kStarted);
+    unsetenv("LANG");
+    EXPECT_EQ(state.config.uiLanguage, c.language) << c.locale << " " << c.configured;
+    std::string connect;
+    EXPECT_TRUE(run.Texts().GetText(1000, connect));
+    EXPECT_NE(connect.find(c.connect), std::string::npos) << connect;
+  }
+}
+
 TEST(RunLifecycle, ARunThatChangedNothingLeavesTheHistoryFilesAlone) {
   TempDir dir;
   const HistoryLocations where = In(dir);

@@ -15,6 +15,7 @@
 #include "ui/screens/LensHomeScreen.h"
 #include "ui/screens/StartScreen.h"
 #include "app/FileBytes.h"
+#include "app/Language.h"
 #include "app/MessageKinds.h"
 
 namespace cbx::ui {
@@ -106,6 +107,31 @@ TEST_F(MainWindowTest, UpdateDetailsOpenACopyInTheDownloadsFolder) {
   const auto copied = ReadFileBytes(copy.string());
   ASSERT_TRUE(copied.has_value());
   EXPECT_EQ(copied, ReadFileBytes(source));
+}
+
+// A German locale: the window speaks German, and the lens's message file and release note
+// come from the server's German files.
+class GermanWindowTest : public MainWindowTest {
+ protected:
+  void SetUp() override {
+    setenv("LANG", "de_DE.UTF-8", 1);
+    MainWindowTest::SetUp();
+  }
+  void TearDown() override {
+    MainWindowTest::TearDown();
+    unsetenv("LANG");
+  }
+};
+
+TEST_F(GermanWindowTest, TheWindowAndTheServerFilesFollowTheLocale) {
+  const auto* start = static_cast<StartScreen*>(frame_->HomeView()->Screen(-1));
+  EXPECT_EQ(start->MessageText(), QStringLiteral("USB-Dock, Bajonettadapter oder Blitzgerät anschließen."));
+  EXPECT_EQ(frame_->TopBar()->Title(), QStringLiteral("Kein Gerät verbunden"));
+  StartMonitoring();
+  ASSERT_TRUE(WaitUntil([&] { return frame_->HomeView()->CurrentScreen() == 0 && LensHome()->isVisible(); }));
+  EXPECT_EQ(run_->State().config.uiLanguage, kLanguageGerman);
+  EXPECT_THAT(run_->State().currentDevice.docLocalPath, ::testing::EndsWith("deu.htm"));
+  Screenshot("de-lens-home");
 }
 
 TEST_F(MainWindowTest, DemoDeviceBecomingAFlashUnitShowsTheFlashHome) {
