@@ -11,15 +11,19 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "cli/AfGridView.h"
 #include "cli/CommandLog.h"
 #include "cli/DeviceConnection.h"
 #include "cli/HexText.h"
+#include "cli/LensProductInfo.h"
 #include "cli/RunBound.h"
+#include "cli/TerminalUi.h"
 #include "dock/DeviceIdentity.h"
 #include "session/Identification.h"
 #include "dock/DockDevice.h"
 #include "lens/CustomisationRules.h"
 #include "lens/SettingsWorkers.h"
+#include "records/RunLifecycle.h"
 #include "sim/BackendFactory.h"
 #include "update/ProductInfoReaders.h"
 
@@ -107,6 +111,8 @@ nlohmann::ordered_json AfTableJson(const lens::LensSettingsModel& model) {
     rows.push_back(row);
   }
   out["rows"] = rows;
+  const auto grid = LoadAfGridView(model);
+  out["grid"] = grid ? AfGridJson(*grid) : nlohmann::ordered_json(nullptr);
   return out;
 }
 
@@ -150,7 +156,11 @@ void PrintText(const lens::LensSettingsModel& model, bool raw) {
   }
   const auto af = AfTableJson(model);
   if (!af.is_null()) {
-    std::cout << "AF fine adjustment, set " << af["set"].get<int>() << ":\n";
+    std::cout << "AF fine adjustment, set " << af["set"].get<int>() << ", as its screen shows it:\n";
+    if (const auto grid = LoadAfGridView(model)) PrintAfGrid(*grid, std::cout);
+  }
+  if (!af.is_null() && raw) {
+    std::cout << "AF fine-adjustment table, set " << af["set"].get<int>() << ", 16 rows of 32:\n";
     for (const auto& row : af["rows"]) {
       std::ostringstream line;
       for (const auto& value : row) {
@@ -178,35 +188,16 @@ class LensSession {
   }
 
   // 0 when the settings were read, else the exit code; the reason is on standard error.
+  // Without a product information file the lens's own is fetched as the update check does.
   int Open(const std::string& productInfo, double waitSeconds, double timeoutSeconds) {
+    if (const int code = StartRun(productInfo.empty())) return code;
     // Reached: the exchange in progress fails at its next report, and the command ends.
     bound_.emplace(BoundOf(timeoutSeconds), [this] { dock_.Close(); });
     const bool opened = WaitForDevice(dock_, waitSeconds);
     if (bound_->Expired()) return bound_->Report(std::cerr);
     if (!opened) return ReportNoDevice(dock_, std::cerr);
-    // Identified as the session identifies it; only a lens has settings.
-    const session::SessionIdentity identity = session::IdentifyAsSession(dock_);
-    if (!identity.statusRead || identity.attachedError != 0) {
-      std::cerr << "calibrix-cli: cannot read "
-                << (identity.statusRead ? AttachedReadText(identity.attachedError)
-                                        : dock::IdentifyStepText(dock::IdentifyStep::kStatus))
-                << "\n";
-      return 1;
-    }
-    if (identity.variant != session::LensVariant::kLens && identity.variant != session::LensVariant::kConverterLens) {
-      std::cerr << "calibrix-cli: no lens is mounted\n";
-      return 1;
-    }
-    const bool throughConverter = session::ReadsThroughConverter(*identity.variant);
-    // The product information says where the settings live in the lens.
-    info_.mountCode = identity.attached.mountCode;
-    info_.productCodeText = identity.attached.productCode;
-    info_.serialNumber = identity.attached.serial;
-    info_.deviceCategory = throughConverter ? 1 : 0;
-    if (!update::ReadLensConfig(info_, productInfo, info_.deviceCategory, throughConverter)) {
-      std::cerr << "calibrix-cli: " << productInfo << " is not usable lens product information\n";
-      return 1;
-    }
+    if (const int code = IdentifyLens()) return code;
+    if (const int code = productInfo.empty() ? FetchProductInfo() : ReadProductInfoFile(productInfo)) return code;
     model_.SetLensInfo(info_);
     bool failed = false;
     if (!controller_.BothDataRead(failed, false)) return Failure(failed, "read");
@@ -231,10 +222,77 @@ class LensSession {
   lens::SettingsController& Controller() { return controller_; }
 
  private:
-  CommandLog log_;  // first in, last out: the device's reports land in the log
+  // A run that fetches from the server is a whole run (one instance, configuration, the
+  // histories, its folders removed at the end); one that reads a given file only logs.
+  int StartRun(bool whole) {
+    if (!whole) {
+      log_.emplace();
+      return 0;
+    }
+    run_.emplace();
+    if (run_->Start(state_) != records::RunLifecycle::StartResult::kStarted) {
+      std::cerr << "calibrix-cli: another ORVANE Calibrix is using " << run_->Locations().dataFolder
+                << "; close it and try again\n";
+      return kExitBusy;
+    }
+    ui_.SetTexts(run_->Texts());
+    ui_.SetAnswerNo(true);  // a check only: nothing is installed
+    return 0;
+  }
+
+  // Identified as the session identifies it; only a lens has settings.
+  int IdentifyLens() {
+    const session::SessionIdentity identity = session::IdentifyAsSession(dock_);
+    if (!identity.statusRead || identity.attachedError != 0) {
+      std::cerr << "calibrix-cli: cannot read "
+                << (identity.statusRead ? AttachedReadText(identity.attachedError)
+                                        : dock::IdentifyStepText(dock::IdentifyStep::kStatus))
+                << "\n";
+      return 1;
+    }
+    if (identity.variant != session::LensVariant::kLens && identity.variant != session::LensVariant::kConverterLens) {
+      std::cerr << "calibrix-cli: no lens is mounted\n";
+      return 1;
+    }
+    throughConverter_ = session::ReadsThroughConverter(*identity.variant);
+    info_.mountCode = identity.attached.mountCode;
+    info_.productCodeText = identity.attached.productCode;
+    info_.serialNumber = identity.attached.serial;
+    info_.rawVersion = identity.attached.versionText;
+    info_.formatMarker = identity.attached.formatByte;
+    info_.deviceCategory = throughConverter_ ? update::kCategoryConverter : update::LensCategoryOf(info_.productCodeText);
+    return 0;
+  }
+
+  // The product information says where the settings live in the lens.
+  int ReadProductInfoFile(const std::string& path) {
+    if (!update::ReadLensConfig(info_, path, info_.deviceCategory, throughConverter_)) {
+      std::cerr << "calibrix-cli: " << path << " is not usable lens product information\n";
+      return 1;
+    }
+    return 0;
+  }
+
+  int FetchProductInfo() {
+    auto found = ObtainLensProductInfo(state_, dock_, ui_, run_->Locations().lensDatabase, info_, throughConverter_);
+    if (!found) {
+      std::cerr << "calibrix-cli: no product information for this lens: the update server gave none and the lens "
+                   "history has no usable record of it; name a file with --product-info\n";
+      return 1;
+    }
+    info_ = std::move(found->record);
+    std::cerr << "Product information: " << found->source << "\n";
+    return 0;
+  }
+
+  AppState state_;  // before the run, which saves its histories when it finishes
+  // First in, last out: the device's reports land in the log.
+  std::optional<records::RunLifecycle> run_;
+  std::optional<CommandLog> log_;
+  TerminalUi ui_{false};
   dock::DockDevice dock_;
   update::CLensUpdateInfoData info_;
-  AppState state_;
+  bool throughConverter_ = false;
   lens::LensSettingsModel model_;
   lens::TransferHost host_;
   lens::SettingsController controller_;
@@ -269,12 +327,6 @@ int RunDump(const CliContext& context, const DumpArgs& args) {
 
 // ---- settings set ----
 
-struct AfCellEdit {
-  int grid = 0;
-  int cell = 0;
-  int value = 0;
-};
-
 struct SetArgs {
   std::string productInfo;
   double waitSeconds = 3;
@@ -297,18 +349,6 @@ struct SetArgs {
     return ModeValues() || manualOverride >= 0 || hasManualOverrideLevel || afFunction >= 0 || mfSensitivity >= 0;
   }
 };
-
-// GRID:CELL=VALUE, e.g. 2:0=+3.
-std::optional<AfCellEdit> ParseAfCell(const std::string& text) {
-  AfCellEdit edit;
-  char colon = 0, equals = 0;
-  int consumed = 0;
-  if (std::sscanf(text.c_str(), "%d%c%d%c%d%n", &edit.grid, &colon, &edit.cell, &equals, &edit.value, &consumed) != 5 ||
-      colon != ':' || equals != '=' || static_cast<std::size_t>(consumed) != text.size()) {
-    return std::nullopt;
-  }
-  return edit;
-}
 
 // A refusal: nothing is written.
 int Refuse(const std::string& why) {
@@ -430,25 +470,19 @@ std::string ApplyCsEdits(const SetArgs& args, lens::LensSettingsModel& model, st
 }
 
 // The AF grid cells edited as the screen's slider does.
-std::string ApplyAfEdits(const std::vector<AfCellEdit>& edits, lens::LensSettingsModel& model,
-                         const update::CLensUpdateInfoData& info, std::vector<std::string>& changes) {
+std::string ApplyAfEdits(const std::vector<AfCellRef>& edits, lens::LensSettingsModel& model,
+                         std::vector<std::string>& changes) {
   if (edits.empty()) return "";
-  const int gridCount = lens::AfGridCount(info);
-  std::vector<lens::AfGridState> grids(static_cast<std::size_t>(gridCount));
-  model.UpdateAFGridValue(grids);
-  for (const AfCellEdit& edit : edits) {
-    if (edit.grid < 0 || edit.grid >= gridCount) {
-      return "AF grid " + std::to_string(edit.grid) + " does not exist (this lens has grids 0.." +
-             std::to_string(gridCount - 1) + ")";
-    }
-    if (edit.cell < 0 || edit.cell >= lens::kAfGridCells) {
-      return "AF cell " + std::to_string(edit.cell) + " does not exist (cells are 0..3, 0 = leftmost)";
-    }
-    lens::EditAfCell(model, grids, edit.grid, edit.cell, edit.value);
-    const auto& grid = grids[static_cast<std::size_t>(edit.grid)];
-    changes.push_back("AF grid " + std::to_string(edit.grid) + (grid.label.empty() ? "" : " (" + grid.label + ")") +
-                      " cell " + std::to_string(edit.cell) + ": " +
-                      Signed(grid.value[static_cast<std::size_t>(edit.cell)]));
+  std::optional<AfGridView> view = LoadAfGridView(model);
+  if (!view) return "this lens has no AF table for its mount";
+  for (const AfCellRef& edit : edits) {
+    const AfCellTarget target = ResolveAfCell(edit, *view);
+    if (!target.error.empty()) return target.error;
+    lens::EditAfCell(model, view->grids, target.grid, target.cell, edit.value);
+    const auto& grid = view->grids[static_cast<std::size_t>(target.grid)];
+    changes.push_back("AF " + view->focalLengths[static_cast<std::size_t>(target.grid)] + ", " +
+                      view->zones[static_cast<std::size_t>(target.cell)] + ": " +
+                      Signed(grid.value[static_cast<std::size_t>(target.cell)]));
   }
   return "";
 }
@@ -461,7 +495,7 @@ struct SetResult {
 };
 
 // Why the options cannot be set whatever the lens; empty when they can.
-std::string RefusalWithoutLens(const SetArgs& args, const std::vector<AfCellEdit>& afEdits) {
+std::string RefusalWithoutLens(const SetArgs& args, const std::vector<AfCellRef>& afEdits) {
   if (!args.reset && !args.CsValues() && afEdits.empty()) return "there is nothing to set";
   if (args.reset && (args.CsValues() || !afEdits.empty() || args.mode != 0)) {
     return "--reset cannot be combined with other values";
@@ -490,11 +524,11 @@ int ResetSettings(LensSession& session, SetResult& result) {
 }
 
 // Applies the edits and decides what to write; the exit code of a refusal, else 0.
-int ApplyEdits(LensSession& session, const SetArgs& args, const std::vector<AfCellEdit>& afEdits, SetResult& result) {
+int ApplyEdits(LensSession& session, const SetArgs& args, const std::vector<AfCellRef>& afEdits, SetResult& result) {
   lens::LensSettingsModel& model = session.Model();
   try {
     if (std::string why = ApplyCsEdits(args, model, result.changes); !why.empty()) return Refuse(why);
-    if (std::string why = ApplyAfEdits(afEdits, model, session.Info(), result.changes); !why.empty()) {
+    if (std::string why = ApplyAfEdits(afEdits, model, result.changes); !why.empty()) {
       return Refuse(why);
     }
     const bool ml = model.IsMlMount();
@@ -547,9 +581,9 @@ void PrintSetResult(const SetArgs& args, const update::CLensUpdateInfoData& info
 }
 
 int RunSet(const CliContext& context, const SetArgs& args) {
-  std::vector<AfCellEdit> afEdits;
+  std::vector<AfCellRef> afEdits;
   for (const std::string& text : args.afCells) {
-    const auto edit = ParseAfCell(text);
+    const auto edit = ParseAfCellRef(text);
     if (!edit) return Refuse("--af-cell takes GRID:CELL=VALUE, not '" + text + "'");
     afEdits.push_back(*edit);
   }
@@ -580,16 +614,18 @@ void AddWordOption(CLI::App* command, const std::string& name, int& value, const
       ->option_text(shown);
 }
 
+constexpr const char* kProductInfoHelp =
+    "The lens's product information file (.ini), which says where its settings live. Without it the "
+    "update server is asked as the update check does, and the lens history's record of the lens stands in "
+    "when the server gives nothing usable";
+
 // settings dump
 void AddDumpCommand(CLI::App* settings, CliContext& context) {
   auto args = std::make_shared<DumpArgs>();
   auto* dump = settings->add_subcommand("dump", "Read the lens's custom settings and AF fine adjustment and print them");
   dump->add_flag("--json", args->json, "Print JSON");
   dump->add_flag("--raw", args->raw, "Also print the raw data-area images as hex");
-  dump->add_option("--product-info", args->productInfo,
-                   "The lens's product information file (.ini), which says where its settings live")
-      ->required()
-      ->check(CLI::ExistingFile);
+  dump->add_option("--product-info", args->productInfo, kProductInfoHelp)->check(CLI::ExistingFile);
   dump->add_option("--wait", args->waitSeconds, "Seconds to wait for a device (default 3)")
       ->check(CLI::NonNegativeNumber);
   dump->add_option("--timeout", args->timeoutSeconds, "Seconds the whole command may take")
@@ -606,10 +642,7 @@ void AddSetCommand(CLI::App* settings, CliContext& context) {
       "Change the lens's settings and write them, as the customisation screens do. Values outside their "
       "range are clamped; a value the lens does not offer is refused and nothing is written. Only "
       "values that differ from the lens are written.");
-  setCommand->add_option("--product-info", set->productInfo,
-                         "The lens's product information file (.ini), which says where its settings live")
-      ->required()
-      ->check(CLI::ExistingFile);
+  setCommand->add_option("--product-info", set->productInfo, kProductInfoHelp)->check(CLI::ExistingFile);
   setCommand->add_option("--wait", set->waitSeconds, "Seconds to wait for a device (default 3)")
       ->check(CLI::NonNegativeNumber);
   setCommand->add_option("--timeout", set->timeoutSeconds, "Seconds the whole command may take")
@@ -638,8 +671,10 @@ void AddSetCommand(CLI::App* settings, CliContext& context) {
   AddWordOption(setCommand, "--mf-sensitivity", set->mfSensitivity, {{"normal", 0}, {"slow", 1}, {"fast", 2}},
                 "MF sensitivity of an ml-mount lens: slow, normal or fast", "slow|normal|fast");
   setCommand->add_option("--af-cell", set->afCells,
-                         "AF fine adjustment: GRID:CELL=VALUE, repeatable. GRID is the focal-length band (0..3 on a "
-                         "zoom lens, else 0), CELL the column as shown (0 = leftmost), VALUE -20..+20 (clamped)");
+                         "AF fine adjustment: GRID:CELL=VALUE, repeatable. GRID is a focal length as `settings dump` "
+                         "shows it (24mm) or its index (0..3 on a zoom lens, else 0); CELL a zone as shown (zone 1 = "
+                         "leftmost) or its index (0 = leftmost); labels ignore case and spaces. VALUE -20..+20 "
+                         "(clamped)");
   setCommand->add_flag("--reset", set->reset,
                        "Reset instead: every setting and the AF fine adjustment of a standard lens; the custom modes "
                        "and MF sensitivity of an ml-mount lens");

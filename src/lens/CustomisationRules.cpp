@@ -61,4 +61,11 @@ bool LoadManualOverride(LensSettingsModel& model) {
 
 int AfGridCount(const update::CLensUpdateInfoData& lens) { return lens.ZoomLens != 0 ? kAfGridCount : 1; }
 
+std::string AfCellText(std::int32_t value) {
+  if (value == kAfCellNotLoaded) return {};
+  return value > 0 ? "+" + std::to_string(value) : std::to_string(value);
+}
+
+std::string AfZoneLabel(int cell) { return "zone " + std::to_string(cell + 1); }
+
 }  // namespace cbx::lens

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "lens/LensSettingsModel.h"
 #include "update/LensUpdateInfo.h"
@@ -69,5 +70,12 @@ bool LoadManualOverride(LensSettingsModel& model);
 
 // The grids of the connected lens: four for a zoom lens, one otherwise.
 int AfGridCount(const update::CLensUpdateInfoData& lens);
+
+// How the AF fine-adjustment screen shows a cell's value: "+3", "0", "-2"; nothing for a
+// cell that was never loaded.
+std::string AfCellText(std::int32_t value);
+// The name of a grid column, left to right as the screen shows them ("zone 1" .. "zone 4").
+// The distances a zone stands for are drawn only in the lens's AF scale picture.
+std::string AfZoneLabel(int cell);
 
 }  // namespace cbx::lens

@@ -4,12 +4,14 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "../cli/RunCli.h"
 #include "support/DockSim.h"
+#include "support/LoopbackServer.h"
 #include "support/TempDir.h"
 
 namespace cbx::test {
@@ -35,7 +37,82 @@ TEST(CliSettings, DumpDecodesTheRecordAndTheCurrentAfTable) {
 TEST(CliSettings, DumpNeedsALensAndItsProductInformation) {
   const std::string info = kServer + "/4A1/KV/0123/1.03.ini";
   EXPECT_EQ(RunCli("", {"settings", "dump", "--device", "sim:empty-dock", "--product-info", info}).exitCode, 1);
-  EXPECT_NE(RunCli("", {"settings", "dump", "--device", "sim:zoom-lens-dock"}).exitCode, 0);
+  // Without a file the server is asked: here none answers, and the history is empty.
+  TempDir dir;
+  dir.Write("share/ORVANE/ORVANE Calibrix/CBXConfig.ini", "[CBX Config]\nURL=http://127.0.0.1:9/\n");
+  EXPECT_NE(RunCli("env XDG_DATA_HOME=" + ShellQuote(dir / "share"), {"settings", "dump", "--device", "sim:zoom-lens-dock"})
+                .exitCode,
+            0);
+}
+
+// ---- without --product-info: the update check's file, else the lens history's record ----
+
+class CliSettingsFetched : public ::testing::Test {
+ protected:
+  void SetUp() override { Configure(server_->BaseUrl()); }
+  void Configure(const std::string& url) const {
+    dir_.Write("share/ORVANE/ORVANE Calibrix/CBXConfig.ini", "[CBX Config]\nURL=" + url + "\n");
+  }
+  // The configured server stops answering.
+  void ServerDown() {
+    const std::string url = server_->BaseUrl();
+    server_.reset();
+    Configure(url);
+  }
+  RunResult Run(std::vector<std::string> args) const {
+    args.insert(args.end(), {"--device", "sim:zoom-lens-dock"});
+    return RunCli("env XDG_DATA_HOME=" + ShellQuote(dir_ / "share") + " XDG_DOWNLOAD_DIR=" +
+                      ShellQuote(dir_ / "downloads"),
+                  args, true);
+  }
+  // The same lens values whichever file said where they live.
+  static void ExpectZoomLensValues(const RunResult& r) {
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto out = nlohmann::json::parse(r.out);
+    EXPECT_EQ(out["cs"]["manualOverrideLevel"], 8);
+    EXPECT_EQ(out["af"]["rows"][8][31], -3);
+  }
+
+  TempDir dir_;
+  std::unique_ptr<LoopbackServer> server_ = std::make_unique<LoopbackServer>(kServer);
+};
+
+TEST_F(CliSettingsFetched, DumpAsksTheUpdateServer) {
+  const auto r = Run({"settings", "dump", "--json"});
+  ExpectZoomLensValues(r);
+  EXPECT_NE(r.err.find("Product information: from the update server"), std::string::npos) << r.err;
+}
+
+TEST_F(CliSettingsFetched, WithTheServerDownTheHistoryRecordStandsIn) {
+  // The lens met once while the server answered: the history keeps its record.
+  ASSERT_EQ(Run({"check"}).exitCode, 0);
+  ServerDown();
+  const auto r = Run({"settings", "dump", "--json"});
+  ExpectZoomLensValues(r);
+  EXPECT_NE(r.err.find("Product information: from the lens history's record of ORVANE 24-70mm"), std::string::npos)
+      << r.err;
+}
+
+TEST_F(CliSettingsFetched, WithNeitherTheCommandFailsAndSaysWhy) {
+  ServerDown();
+  for (const auto& command : {std::vector<std::string>{"settings", "dump"},
+                              std::vector<std::string>{"settings", "set", "--af-function", "afl"}}) {
+    SCOPED_TRACE(command[1]);
+    const auto r = Run(command);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("no product information for this lens"), std::string::npos) << r.err;
+  }
+}
+
+TEST(CliSettings, AnUnknownAfLabelIsRefusedWithTheLabelsThereAre) {
+  const auto r = RunCli("", {"settings", "set", "--device", "sim:zoom-lens-dock", "--product-info",
+                             kServer + "/4A1/KV/0123/1.03.ini", "--af-cell", "28mm:zone 1=+1"}, true);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("24mm, 35mm, 50mm, 70mm"), std::string::npos) << r.err;
+  const auto zone = RunCli("", {"settings", "set", "--device", "sim:zoom-lens-dock", "--product-info",
+                                kServer + "/4A1/KV/0123/1.03.ini", "--af-cell", "24mm:zone 5=+1"}, true);
+  EXPECT_EQ(zone.exitCode, 1);
+  EXPECT_NE(zone.err.find("zone 1, zone 2, zone 3, zone 4"), std::string::npos) << zone.err;
 }
 
 // A command that talks to the lens keeps the same log as every run: with LOG=1 a failed read
@@ -156,6 +233,8 @@ TEST_F(CliSettingsSet, WritesExactlyTheEditedBytesAndDumpShowsThem) {
        "/cs/afFunctionButton", "AF-ON"},
       {"leftmost cell of grid 2: rows 8..11, last zone (bytes 22..31)", "zoom-lens-dock", kZoomInfo,
        {"--af-cell", "2:0=+3"}, "af", Zone(8, 4, 22, 10, 0xFC, 0xFE), "/af/rows/8/31", 3},
+      {"labels name the cell, ignoring case and spaces", "zoom-lens-dock", kZoomInfo, {"--af-cell", "50 MM:Zone1=+3"},
+       "af", Zone(8, 4, 22, 10, 0xFC, 0xFE), "/af/grid/values/2/0", 3},
       {"cell value clamped to -20", "zoom-lens-dock", kZoomInfo, {"--af-cell", "0:3=-25"}, "af",
        Zone(0, 4, 0, 6, 0x13, 0x75), "/af/rows/0/0", -20},
       {"CS and AF in one run", "zoom-lens-dock", kZoomInfo, {"--af-cell", "1:1=5", "--af-function", "af-on"}, "af",
@@ -195,6 +274,39 @@ TEST_F(CliSettingsSet, WritesExactlyTheEditedBytesAndDumpShowsThem) {
     ASSERT_EQ(dump.exitCode, 0);
     EXPECT_EQ(nlohmann::json::parse(dump.out).at(nlohmann::json::json_pointer(c.shown)), c.value);
   }
+}
+
+// The zoom lens's table as its screen shows it: 24mm is rows 0..3 (all +2), 50mm rows 8..11
+// (all -3); zone 1, the leftmost, is the last column zone.
+TEST_F(CliSettingsSet, DumpShowsTheAfTableAsItsScreenDoes) {
+  StartSimulator("zoom-lens-dock");
+  ASSERT_EQ(Settings("set", kZoomInfo, {"--af-cell", "0:0=-5"}).exitCode, 0);
+  const auto text = Settings("dump", kZoomInfo, {});
+  ASSERT_EQ(text.exitCode, 0) << text.out;
+  // The words of the line that begins with `label`.
+  auto line = [&](const std::string& label) {
+    std::istringstream in(text.out);
+    for (std::string l; std::getline(in, l);) {
+      std::istringstream words(l);
+      std::vector<std::string> out;
+      for (std::string w; words >> w;) out.push_back(w);
+      if (!out.empty() && out[0] == label) return out;
+    }
+    return std::vector<std::string>{};
+  };
+  EXPECT_EQ(line("zone"), (std::vector<std::string>{"zone", "1", "zone", "2", "zone", "3", "zone", "4"})) << text.out;
+  EXPECT_EQ(line("24mm"), (std::vector<std::string>{"24mm", "-5", "+2", "+2", "+2"})) << text.out;
+  EXPECT_EQ(line("50mm"), (std::vector<std::string>{"50mm", "-3", "-3", "-3", "-3"})) << text.out;
+  EXPECT_EQ(text.out.find("16 rows of 32"), std::string::npos) << text.out;
+  EXPECT_NE(Settings("dump", kZoomInfo, {"--raw"}).out.find("16 rows of 32"), std::string::npos);
+
+  const auto json = Settings("dump", kZoomInfo, {"--json"});
+  ASSERT_EQ(json.exitCode, 0);
+  const auto grid = nlohmann::json::parse(json.out)["af"]["grid"];
+  EXPECT_EQ(grid["focalLengths"], nlohmann::json({"24mm", "35mm", "50mm", "70mm"}));
+  EXPECT_EQ(grid["zones"][0], "zone 1");
+  EXPECT_EQ(grid["values"][0], nlohmann::json({-5, 2, 2, 2}));
+  EXPECT_EQ(grid["values"][2][0], -3);
 }
 
 struct RefusalCase {

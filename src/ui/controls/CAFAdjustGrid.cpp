@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "lens/CustomisationRules.h"
 #include "ui/Theme.h"
 
 namespace cbx::ui {
@@ -45,9 +46,7 @@ int CAFAdjustGrid::CellAt(const QPoint& p) {
 }
 
 QString CAFAdjustGrid::CellText(int cell) const {
-  const std::int32_t v = state_.value[static_cast<std::size_t>(cell)];
-  if (v == lens::kAfCellNotLoaded) return {};
-  return v > 0 ? QStringLiteral("+%1").arg(v) : QString::number(v);
+  return QString::fromStdString(lens::AfCellText(state_.value[static_cast<std::size_t>(cell)]));
 }
 
 void CAFAdjustGrid::mousePressEvent(QMouseEvent* e) {
