@@ -16,6 +16,7 @@ constexpr const char* kNeedsNewerProgram = "%s firmware %s needs a newer version
 constexpr const char* kNotPermitted = "%s firmware %s is on the server but may not be installed.";
 constexpr const char* kUsbCheckFailed = "Could not get update information for the USB device.";
 constexpr const char* kNotChecked = "The firmware was not checked.";
+constexpr const char* kUnreadableNotChecked = "The firmware version cannot be read, so it was not checked.";
 
 // The program's own finding texts of a device; 0 where it has none.
 struct FindingTexts {
@@ -100,7 +101,7 @@ std::string CheckFinding(const TextTable& texts, const CheckSubject& subject, st
     case update::kCheckNoInformation: return TableText(texts, own.noInformation, *result);
     case update::kCheckProgramTooOld: return Fill(kNeedsNewerProgram, {own.noun, subject.offered});
     case update::kCheckNotPermitted: return Fill(kNotPermitted, {own.noun, subject.offered});
-    default: return kNotChecked;
+    default: return subject.versionUnreadable ? kUnreadableNotChecked : kNotChecked;
   }
 }
 

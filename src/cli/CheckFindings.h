@@ -16,6 +16,7 @@ struct CheckSubject {
   CheckedDevice device = CheckedDevice::kLens;
   std::string installed;  // the version as the device shows it
   std::string offered;    // the version on the server, as shown; empty when none was read
+  bool versionUnreadable = false;  // the device tells no firmware version
 };
 
 // The sentence for a check result; no result: the device was not checked.

@@ -238,6 +238,7 @@ class CliSession {
     subject.device = kind == dock::DeviceKind::MountConverter ? CheckedDevice::kConverter : CheckedDevice::kUsbDevice;
     subject.installed = dock.dockDisplayVer.empty() ? dock.dockRawVersion : dock.dockDisplayVer;
     subject.offered = ShownVersion(dock.dockFwversion, dock.IsExtendedFormat());
+    subject.versionUnreadable = dock.dockVersionUnreadable != 0;
     return subject;
   }
 
