@@ -1,5 +1,6 @@
 #include "cli/SessionCommands.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -7,6 +8,8 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "app/MessageKinds.h"
+#include "cli/CheckFindings.h"
 #include "cli/DeviceConnection.h"
 #include "cli/HistoryNotice.h"
 #include "cli/RecordJson.h"
@@ -72,19 +75,6 @@ nlohmann::ordered_json EventJson(const Event& e) {
   return out;
 }
 
-const char* CheckResultName(int result) {
-  switch (result) {
-    case 0: return "newer firmware available";
-    case 1: return "already newest";
-    case 2: return "check failed";
-    case 3: return "the USB device's firmware is too old";
-    case 5: return "no usable information";
-    case 6: return "a newer program is needed";
-    case 7: return "update not permitted";
-    default: return "not checked";
-  }
-}
-
 // Which checks and transfers belong to the USB device itself.
 bool IsUsbTransfer(int type) { return type == lens::kTransferDockFirmware || type == lens::kTransferConverterFirmware; }
 bool IsFirmwareTransfer(int type) {
@@ -134,6 +124,7 @@ class CliSession {
  private:
   void Configure() {
     ui_.SetTexts(run_.Texts());
+    reportTexts_ = run_.Texts();
     session::SessionController& controller = run_.Controller();
     AnswerTarget target = AnswerTarget::kAny;
     if (args_.target == "dock") target = AnswerTarget::kDock;
@@ -144,6 +135,8 @@ class CliSession {
       return state.currentDevice.productCodeText + "/" + state.currentDevice.serialNumber;
     });
     ui_.SetAnswerNo(mode_ == Mode::kCheck);
+    // A check installs nothing: it reports what it found instead of asking.
+    ui_.SetQuestionsShown(mode_ != Mode::kCheck);
     if (mode_ == Mode::kWatch) ui_.SetEventStream(&std::cout, args_.json);
     if (mode_ == Mode::kUpdate) {
       ui_.SetEventStream(&std::cout, args_.json);
@@ -232,6 +225,35 @@ class CliSession {
     return std::nullopt;
   }
 
+  // The version a firmware file on the server shows as.
+  static std::string ShownVersion(const std::string& version, bool extendedFormat) {
+    constexpr std::size_t kExtendedShownLength = 4;  // major.minor of the extended format
+    return extendedFormat ? version.substr(0, kExtendedShownLength) : version;
+  }
+
+  CheckSubject UsbSubject() {
+    const update::DockUpdateInfo& dock = run_.State().dock;
+    CheckSubject subject;
+    const dock::DeviceKind kind = run_.Dock().deviceKind();
+    subject.device = kind == dock::DeviceKind::MountConverter ? CheckedDevice::kConverter : CheckedDevice::kUsbDevice;
+    subject.installed = dock.dockDisplayVer.empty() ? dock.dockRawVersion : dock.dockDisplayVer;
+    subject.offered = ShownVersion(dock.dockFwversion, dock.IsExtendedFormat());
+    subject.versionUnreadable = dock.dockVersionUnreadable != 0;
+    return subject;
+  }
+
+  // `converterItself`: nothing is mounted on the converter, so the record is the converter's.
+  CheckSubject AttachedSubject(update::CLensUpdateInfoData& record, bool converterItself) {
+    CheckSubject subject;
+    subject.device = run_.Dock().deviceKind() == dock::DeviceKind::Flash ? CheckedDevice::kFlash
+                     : converterItself                                    ? CheckedDevice::kConverter
+                                                                          : CheckedDevice::kLens;
+    subject.installed = update::GetDisplayVersion(record);
+    if (subject.installed.empty()) subject.installed = record.rawVersion;
+    subject.offered = ShownVersion(record.Fwversion, record.IsExtendedFormat());
+    return subject;
+  }
+
   int ReportCheck() {
     AppState& state = run_.State();
     const bool lost = !state.session.dockConnected;
@@ -239,6 +261,7 @@ class CliSession {
     usb["deviceKind"] = dock::DeviceKindName(run_.Dock().deviceKind());
     const auto usbCheck = FirstCheck(true);
     usb["check"] = usbCheck ? nlohmann::ordered_json(*usbCheck) : nlohmann::ordered_json(nullptr);
+    usb["finding"] = CheckFinding(reportTexts_, UsbSubject(), usbCheck);
     usb["dockRawVersion"] = state.dock.dockRawVersion;
     usb["dockId"] = state.dock.dockId;
     usb["dockDisplayVer"] = state.dock.dockDisplayVer;
@@ -246,24 +269,33 @@ class CliSession {
     usb["dockFwversion"] = state.dock.dockFwversion;
     nlohmann::ordered_json attached = nullptr;
     const auto attachedCheck = FirstCheck(false);
+    const bool converterItself = !attachedRecord_ && converterRecord_;
     if (!attachedRecord_) attachedRecord_ = converterRecord_;
     if (attachedRecord_) {
       attached["check"] = attachedCheck ? nlohmann::ordered_json(*attachedCheck) : nlohmann::ordered_json(nullptr);
+      attached["finding"] =
+          CheckFinding(reportTexts_, AttachedSubject(*attachedRecord_, converterItself), attachedCheck);
       attached["record"] = RecordSummaryJson(*attachedRecord_, state.lensHistory.IndexOf(*attachedRecord_));
     }
+    const auto shown = ui_.ShownKinds();
+    const bool newerProgram = std::find(shown.begin(), shown.end(), kMessageNewerProgram) != shown.end();
+    nlohmann::ordered_json program{{"newerAvailable", newerProgram}};
+    if (newerProgram) program["finding"] = kNewerProgramFinding;
     if (args_.json) {
-      std::cout << nlohmann::ordered_json{{"usbDevice", usb}, {"attached", attached}}.dump(2) << "\n";
+      std::cout << nlohmann::ordered_json{{"usbDevice", usb}, {"attached", attached}, {"program", program}}.dump(2)
+                << "\n";
     } else {
       std::cout << "USB device: " << usb["deviceKind"].get<std::string>() << ", firmware " << state.dock.dockRawVersion
-                << " (" << state.dock.dockId << "): " << CheckResultName(usbCheck.value_or(-1)) << "\n";
+                << " (" << state.dock.dockId << "): " << usb["finding"].get<std::string>() << "\n";
       if (attached.is_null()) {
         std::cout << "Attached:   nothing\n";
       } else {
         const auto& r = attached["record"];
         std::cout << "Attached:   " << r["productName"].get<std::string>() << " (" << r["productCodeText"].get<std::string>()
                   << ", S/N " << r["serialNumber"].get<std::string>() << "), firmware "
-                  << r["rawVersion"].get<std::string>() << ": " << CheckResultName(attachedCheck.value_or(-1)) << "\n";
+                  << r["rawVersion"].get<std::string>() << ": " << attached["finding"].get<std::string>() << "\n";
       }
+      if (newerProgram) std::cout << "Program:    " << kNewerProgramFinding << "\n";
     }
     if (lost || state.dock.dockRawVersion.empty()) {
       std::cerr << "calibrix-cli: " << (lost ? "the device was lost during the check" : "cannot identify the USB device")
@@ -303,6 +335,8 @@ class CliSession {
 
   SessionArgs args_;
   Mode mode_;
+  // The run's texts, kept for the report made after the run has ended and freed its own.
+  TextTable reportTexts_;
   TerminalUi ui_;
   EventQueue events_;
   session::SessionRun run_;

@@ -24,6 +24,14 @@ constexpr int kBarWidth = 40;
 
 bool IsGoAhead(int result) { return result == kResultYes || result == kResultContinue; }
 
+// A kind whose buttons answer differently: a question, not a message.
+bool AsksSomething(const MessageKindInfo& info) {
+  const bool twoAnswers = (info.buttons & kButtonOk) != 0 && (info.buttons & kButtonCancel) != 0 &&
+                          info.okResult != info.cancelResult;
+  const bool goAhead = (info.buttons & kButtonDetailsOrContinue) != 0 && IsGoAhead(info.resultDetailsOrContinue);
+  return twoAnswers || goAhead;
+}
+
 // Questions about this program (a newer one exists or is needed), not about a device: --yes
 // is for firmware, so they are only ever answered at a prompt.
 bool IsProgramQuestion(int kind) {
@@ -120,7 +128,7 @@ int TerminalUi::AskMessage(int kind, const std::string& text) {
     event["answer"] = answer;
     event["text"] = message;
     Emit(event);
-  } else {
+  } else if (questionsShown_ || !AsksSomething(info)) {
     std::cerr << "calibrix-cli: " << message << "\n";
   }
   return answer;

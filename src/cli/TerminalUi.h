@@ -32,6 +32,9 @@ class TerminalUi : public SessionUi {
   // Only events with these names are printed; none given: every event.
   void SetEventFilter(std::vector<std::string> names) { filter_ = std::move(names); }
 
+  // Without an event stream a question is printed only when shown: a run that installs
+  // nothing reports its findings itself.
+  void SetQuestionsShown(bool shown) { questionsShown_ = shown; }
   // Every question is answered "no" (nothing is installed); may be called from any thread.
   void SetAnswerNo(bool answerNo) { answerNo_ = answerNo; }
   // Names the device a question is about (the same text for the same device), so that
@@ -100,6 +103,7 @@ class TerminalUi : public SessionUi {
   bool FirstYes(int kind, const std::string& text);
 
   bool assumeYes_;
+  bool questionsShown_ = true;
   std::atomic<bool> answerNo_{false};
   std::function<std::string()> subject_;
   std::set<std::tuple<std::string, int, std::string>> answeredYes_;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/FileHandle.h"
+#include "update/ServerFolder.h"
 #include "update/StoredPictures.h"
 #include "update/UpdateConfig.h"
 
@@ -65,15 +66,25 @@ bool IsTransportError(CURLcode code) {
   }
 }
 
+// Where a file comes from: a server over HTTP(S), or a server folder on a disk.
+enum class Source { kHttp, kFolder };
+
+constexpr long kStatusOk = 200;
+constexpr long kStatusNotFound = 404;
+// A server folder that is not there (a disk not mounted) is a server that cannot be reached.
+constexpr int kFolderUnreachable = CURLE_COULDNT_CONNECT;
+
 // The request: GET, no caching, the credentials, bounded in time and size, the body to `sink`.
-void SetRequestOptions(CURL* curl, const std::string& url, curl_slist* headers, const DownloadLimits& limits,
-                       Sink& sink) {
+void SetRequestOptions(CURL* curl, const std::string& url, Source source, curl_slist* headers,
+                       const DownloadLimits& limits, Sink& sink) {
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+  // Each source reads only its own scheme: an HTTP server never makes the program read a local file.
 #if LIBCURL_VERSION_NUM >= 0x075500
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, source == Source::kFolder ? "file" : "http,https");
 #else
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS, static_cast<long>(CURLPROTO_HTTP | CURLPROTO_HTTPS));
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS,
+                   static_cast<long>(source == Source::kFolder ? CURLPROTO_FILE : CURLPROTO_HTTP | CURLPROTO_HTTPS));
 #endif
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
   curl_easy_setopt(curl, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
@@ -111,7 +122,17 @@ DownloadLimits LimitsOf(DownloadKind kind) {
   return {kInformationMaxBytes, kInformationTimeLimit};
 }
 
-HttpResult HttpGetToFile(const std::string& url, const std::string& localPath, const DownloadLimits& limits) {
+namespace {
+
+// A file read from a server folder answers as a server would: 200 when read, 404 when the
+// file went away in the meantime.
+long FolderStatus(CURLcode code) {
+  if (code == CURLE_OK) return kStatusOk;
+  return code == CURLE_FILE_COULDNT_READ_FILE ? kStatusNotFound : 0;
+}
+
+HttpResult Transfer(const std::string& url, const std::string& localPath, const DownloadLimits& limits,
+                    Source source) {
   GlobalInit();
   HttpResult result;
   const std::string partPath = localPath + ".part";
@@ -138,25 +159,52 @@ HttpResult HttpGetToFile(const std::string& url, const std::string& localPath, c
   curl_slist* headers = nullptr;
   headers = curl_slist_append(headers, "Cache-Control: no-cache");
   headers = curl_slist_append(headers, "Pragma: no-cache");
-  SetRequestOptions(curl, url, headers, limits, sink);
+  SetRequestOptions(curl, url, source, headers, limits, sink);
 
   // A body that is not 200 is never written anywhere but the part file.
   const CURLcode code = curl_easy_perform(curl);
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.status);
+  if (source == Source::kFolder) result.status = FolderStatus(code);
   curl_slist_free_all(headers);
   curl_easy_cleanup(curl);
   const bool closed = CloseWrittenFile(file);
-  result.tooLarge = result.status == 200 && (sink.tooLarge || code == CURLE_FILESIZE_EXCEEDED);
+  result.tooLarge = (result.status == kStatusOk || source == Source::kFolder) &&
+                    (sink.tooLarge || code == CURLE_FILESIZE_EXCEEDED);
 
-  if (code == CURLE_OK && result.status == 200 && closed && !sink.writeFailed) {
+  if (code == CURLE_OK && result.status == kStatusOk && closed && !sink.writeFailed) {
     std::filesystem::rename(partPath, localPath, ec);
     result.ok = !ec;
     if (result.ok) NotePictureFileWritten(localPath);
-  } else if (code != CURLE_OK && IsTransportError(code) && !sink.writeFailed && !sink.tooLarge) {
+  } else if (code != CURLE_OK && IsTransportError(code) && result.status != kStatusNotFound && !sink.writeFailed &&
+             !sink.tooLarge) {
     result.errorCode = static_cast<int>(code);
   }
   if (!result.ok) std::filesystem::remove(partPath, ec);
   return result;
+}
+
+}  // namespace
+
+HttpResult HttpGetToFile(const std::string& url, const std::string& localPath, const DownloadLimits& limits) {
+  return Transfer(url, localPath, limits, Source::kHttp);
+}
+
+HttpResult GetToFile(const std::string& baseUrl, const std::string& url, const std::string& localPath,
+                     const DownloadLimits& limits) {
+  if (!IsFolderServer(baseUrl)) return HttpGetToFile(url, localPath, limits);
+  const FolderFile file = LocateFolderFile(baseUrl, url);
+  HttpResult result;
+  switch (file.found) {
+    case FolderFile::Found::kNoFolder:
+      result.errorCode = kFolderUnreachable;
+      return result;
+    case FolderFile::Found::kNoSuchFile:
+      result.status = kStatusNotFound;
+      return result;
+    case FolderFile::Found::kFile:
+      break;
+  }
+  return Transfer(file.url, localPath, limits, Source::kFolder);
 }
 
 }  // namespace cbx::update

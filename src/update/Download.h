@@ -58,4 +58,11 @@ struct HttpResult {
 // download never leaves a partial file under the real name. https is verified.
 HttpResult HttpGetToFile(const std::string& url, const std::string& localPath, const DownloadLimits& limits);
 
+// `url` of the server at `baseUrl` into a local file. A server folder (a file:// base) is read
+// from the disk and answers as a server would: status 200 for a file inside the folder, 404
+// for a missing one or one outside the folder, and a transport error when the folder itself
+// is not there. Any other base goes to HttpGetToFile.
+HttpResult GetToFile(const std::string& baseUrl, const std::string& url, const std::string& localPath,
+                     const DownloadLimits& limits);
+
 }  // namespace cbx::update

@@ -59,7 +59,7 @@ HttpResult UpdateChecker::DownloadWithRetry(const std::string& url, const std::s
                                             bool deviceKnown) {
   while (true) {
     state_.session.downloadEnabled = true;
-    const HttpResult result = HttpGetToFile(url, localPath, LimitsOf(kind));
+    const HttpResult result = GetToFile(base_, url, localPath, LimitsOf(kind));
     if (result.ok) return result;
     if (result.errorCode == 0) return result;  // the server answered: nothing to retry
     if (state_.config.emcTestEnabled) return result;  // unattended: no questions
@@ -76,7 +76,7 @@ HttpResult UpdateChecker::DownloadWithRetry(const std::string& url, const std::s
 
 bool UpdateChecker::DownloadFile(const std::string& url, const std::string& localPath, DownloadKind kind) {
   state_.session.downloadEnabled = true;
-  return HttpGetToFile(url, localPath, LimitsOf(kind)).ok;
+  return GetToFile(base_, url, localPath, LimitsOf(kind)).ok;
 }
 
 bool UpdateChecker::CheckProgramUpdate() {

@@ -7,12 +7,13 @@
 
 #include "app/Configuration.h"
 #include "app/Folders.h"
+#include "update/ServerFolder.h"
 #include "update/UpdateConfig.h"
 
 namespace cbx::update {
 
 std::string GetServerBaseUrl(const std::string& serverUrlOverride) {
-  std::string base = serverUrlOverride.empty() ? std::string(kBuiltInServerUrl) : serverUrlOverride;
+  std::string base = serverUrlOverride.empty() ? std::string(kBuiltInServerUrl) : FolderServerUrl(serverUrlOverride);
   if (base.back() != '/') base.push_back('/');
   return base;
 }

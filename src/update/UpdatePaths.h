@@ -7,7 +7,8 @@
 
 namespace cbx::update {
 
-// The configured address when not empty, else the built-in one; always ends with "/".
+// The configured address when not empty (a plain absolute folder path becomes a file://
+// address), else the built-in one; always ends with "/".
 std::string GetServerBaseUrl(const std::string& serverUrlOverride);
 
 // "jpn", "eng", ... for the user-interface language; "eng" for any other value.

@@ -78,9 +78,13 @@ struct CheckCase {
   int usbCheck;
   int attachedCheck;  // -1: nothing attached
   const char* attachedCode;
+  const char* usbFinding;
+  const char* attachedFinding;
 };
 
 void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.profile; }
+
+constexpr const char* kUsbUpToDate = "The USB device firmware is up to date.";
 
 class CliCheck : public CliSession, public ::testing::WithParamInterface<CheckCase> {};
 
@@ -90,19 +94,35 @@ TEST_P(CliCheck, ReportsWhatTheServerSaidForEachDevice) {
   ASSERT_EQ(r.exitCode, 0) << r.out;
   const auto out = nlohmann::json::parse(r.out);
   EXPECT_EQ(out["usbDevice"]["check"], c.usbCheck);
+  EXPECT_EQ(out["usbDevice"]["finding"], c.usbFinding);
   if (c.attachedCheck < 0) {
     EXPECT_TRUE(out["attached"].is_null());
   } else {
     EXPECT_EQ(out["attached"]["check"], c.attachedCheck);
     EXPECT_EQ(out["attached"]["record"]["productCodeText"], c.attachedCode);
+    EXPECT_EQ(out["attached"]["finding"], c.attachedFinding);
   }
 }
 
+// check installs nothing, so it asks nothing: what the server offers is reported as found.
+TEST_P(CliCheck, ReportsFindingsInsteadOfQuestions) {
+  const CheckCase& c = GetParam();
+  const auto r = RunCli(Env(), {"check", "--device", std::string("sim:") + c.profile}, true);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_THAT(r.out, ::testing::HasSubstr(c.usbFinding));
+  EXPECT_THAT(r.out, ::testing::HasSubstr(c.attachedFinding));
+  EXPECT_THAT(r.out + r.err, ::testing::Not(::testing::HasSubstr("Do you want")));
+}
+
 INSTANTIATE_TEST_SUITE_P(Profiles, CliCheck,
-                         ::testing::Values(CheckCase{"empty-dock", 1, -1, ""},
-                                           CheckCase{"zoom-lens-dock", 1, 0, "4A1"},
-                                           CheckCase{"mount-converter", 0, 0, "89S"},
-                                           CheckCase{"flash-unit", 1, 0, "F31"}),
+                         ::testing::Values(CheckCase{"empty-dock", 1, -1, "", kUsbUpToDate, ""},
+                                           CheckCase{"zoom-lens-dock", 1, 0, "4A1", kUsbUpToDate,
+                                                     "Lens firmware 1.03 is available (installed: 1.02)."},
+                                           CheckCase{"mount-converter", 0, 0, "89S",
+                                                     "Mount converter firmware 1.03 is available (installed: 1.02).",
+                                                     "Lens firmware 1.03 is available (installed: 1.02)."},
+                                           CheckCase{"flash-unit", 1, 0, "F31", kUsbUpToDate,
+                                                     "Flash unit firmware 1.02 is available (installed: 1.01)."}),
                          [](const auto& test) {
                            std::string name = test.param.profile;
                            std::replace(name.begin(), name.end(), '-', '_');
