@@ -1,6 +1,7 @@
 #include "ui/Theme.h"
 
 #include <QFontMetrics>
+#include <algorithm>
 #include <map>
 #include <mutex>
 
@@ -29,22 +30,46 @@ QString Text(const TextTable& texts, int id) {
   return QString::fromStdString(text);
 }
 
+namespace {
+TextCutListener& CutListener() {
+  static TextCutListener listener;
+  return listener;
+}
+
+
+// Cut: shortened with an ellipsis, wider than its place, or more lines than its place holds
+// (a line may run a quarter of its height over, as the descent of a line in a tight box does).
+bool IsCut(const QFontMetrics& metrics, const QRect& rect, int flags, const QString& shown, const QString& full) {
+  if (shown != full) return true;
+  const QRect needed = metrics.boundingRect(rect, flags, shown);
+  if (needed.width() > rect.width()) return true;
+  const int line = std::max(1, metrics.lineSpacing());
+  const int lines = (needed.height() + line / 2) / line;
+  const int room = std::max(1, (rect.height() + line / 4) / line);
+  return lines > room;
+}
+}  // namespace
+
+void SetTextCutListener(TextCutListener listener) { CutListener() = std::move(listener); }
+
 void DrawTextItem(QPainter& painter, const QRect& rect, const TextItem& item, unsigned format) {
   if (item.text.isEmpty()) return;
+  const QFontMetrics metrics(item.font);
   // A single line too wide for its place is drawn from the left and cut with an ellipsis.
-  if ((format & kFormatSingleLine) && QFontMetrics(item.font).horizontalAdvance(item.text) > rect.width()) {
+  if ((format & kFormatSingleLine) && metrics.horizontalAdvance(item.text) > rect.width()) {
     format = (format & ~(kFormatCenter | kFormatRight)) | kFormatEndEllipsis;
   }
   int flags = 0;
   flags |= (format & kFormatCenter) ? Qt::AlignHCenter : (format & kFormatRight) ? Qt::AlignRight : Qt::AlignLeft;
   flags |= (format & kFormatVCenter) ? Qt::AlignVCenter : (format & kFormatBottom) ? Qt::AlignBottom : Qt::AlignTop;
   if (format & kFormatWordBreak) flags |= Qt::TextWordWrap;
+  QString text = item.text;
+  if (format & kFormatEndEllipsis) text = metrics.elidedText(text, Qt::ElideRight, rect.width());
+  if (CutListener() && IsCut(metrics, rect, flags, text, item.text)) CutListener()(item.text, rect);
   painter.save();
   painter.setRenderHint(QPainter::TextAntialiasing);
   painter.setFont(item.font);
   painter.setPen(item.color);
-  QString text = item.text;
-  if (format & kFormatEndEllipsis) text = QFontMetrics(item.font).elidedText(text, Qt::ElideRight, rect.width());
   painter.drawText(rect, flags, text);
   painter.restore();
 }

@@ -2,6 +2,8 @@
 // into what QPainter draws.
 #pragma once
 
+#include <functional>
+
 #include <QColor>
 #include <QFont>
 #include <QImage>
@@ -48,6 +50,10 @@ struct TextItem {
 TextItem LoadTextItem(const TextTable& texts, int id);
 // Draws a text with the drawing flags into a rectangle.
 void DrawTextItem(QPainter& painter, const QRect& rect, const TextItem& item, unsigned format);
+// Told of every text DrawTextItem had to cut: a line cut with an ellipsis, or wrapped lines
+// that run out of their rectangle (tests of the translations listen).
+using TextCutListener = std::function<void(const QString& text, const QRect& rect)>;
+void SetTextCutListener(TextCutListener listener);
 // The table's text as a QString.
 QString Text(const TextTable& texts, int id);
 

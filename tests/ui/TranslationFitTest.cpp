@@ -57,7 +57,8 @@ TEST_P(TranslationFitTest, NoTextIsCutOnAnyScreenOrDialog) {
   Draw(frame_.get());
   StartMonitoring();
   auto* home = static_cast<LensHomeScreen*>(frame_->HomeView()->Screen(0));
-  ASSERT_TRUE(WaitUntil([&] { return frame_->HomeView()->CurrentScreen() == 0 && home->SecondButton()->isEnabled(); }, 20000));
+  ASSERT_TRUE(WaitUntil([&] { return frame_->HomeView()->CurrentScreen() == 0 && home->SecondButton()->isEnabled(); }, 20000))
+      << "the lens's customisation was not offered";
   for (const int screen : kScreens) {
     frame_->HomeView()->ShowScreen(screen);
     Draw(frame_.get());
@@ -87,8 +88,8 @@ TEST_P(TranslationFitTest, NoTextIsCutOnAnyScreenOrDialog) {
 INSTANTIATE_TEST_SUITE_P(Languages, TranslationFitTest,
                          ::testing::Values("en_US.UTF-8", "ja_JP.UTF-8", "de_DE.UTF-8", "fr_FR.UTF-8", "ko_KR.UTF-8",
                                            "es_ES.UTF-8", "it_IT.UTF-8", "zh_CN.UTF-8", "zh_TW.UTF-8", "ru_RU.UTF-8"),
-                         [](const auto& info) {
-                           return std::string(info.param).substr(0, 5);
+                         [](const ::testing::TestParamInfo<const char*>& language) {
+                           return std::string(language.param).substr(0, 5);
                          });
 
 }  // namespace
