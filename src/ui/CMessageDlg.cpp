@@ -1,5 +1,7 @@
 #include "ui/CMessageDlg.h"
 
+#include <QKeyEvent>
+
 #include <QLinearGradient>
 #include <QPainter>
 #include <initializer_list>
@@ -175,6 +177,24 @@ CBasicButton* CMessageDlg::Button(int button) const {
   for (const auto& [id, b] : buttons_)
     if (id == button) return b;
   return nullptr;
+}
+
+CBasicButton* CMessageDlg::FirstShown(std::initializer_list<int> ids) const {
+  for (const int id : ids) {
+    if (CBasicButton* button = Button(id); button != nullptr && button->isEnabled()) return button;
+  }
+  return buttons_.size() == 1 ? buttons_.front().second : nullptr;
+}
+
+void CMessageDlg::keyPressEvent(QKeyEvent* e) {
+  CBasicButton* button = nullptr;
+  if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+    button = FirstShown({kButtonOkId, kControlDetailsOrContinue});
+  } else if (e->key() == Qt::Key_Escape) {
+    button = FirstShown({kButtonCancelId, kControlGoBack});
+  }
+  // Wait messages have no button: keys do nothing there.
+  if (button != nullptr && !e->isAutoRepeat()) button->click();
 }
 
 void CMessageDlg::EndFromOutside(bool withOk) { done(ResultOf(withOk ? kButtonOkId : kButtonCancelId)); }

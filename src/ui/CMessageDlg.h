@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 
 #include "app/TextResources.h"
 #include "ui/CDialogBase.h"
@@ -33,10 +34,15 @@ class CMessageDlg : public CDialogBase {
 
  protected:
   void paintEvent(QPaintEvent*) override;
+  // Enter presses the default button (OK, else Continue, else the only one); Escape the one
+  // that cancels (Cancel, else Go Back, else the only one). A focused button takes its keys.
+  void keyPressEvent(QKeyEvent*) override;
   void reject() override;                     // the window's close returns kResultClosed
 
  private:
   void AddButton(int id, int labelId, const QRect& place);
+  // The first of these buttons the dialog shows, or null.
+  CBasicButton* FirstShown(std::initializer_list<int> ids) const;
 
   int kind_;
   bool tall_;

@@ -74,6 +74,17 @@ void DrawTextItem(QPainter& painter, const QRect& rect, const TextItem& item, un
   painter.restore();
 }
 
+void DrawFocusMark(QPainter& painter, const QRect& rect) {
+  constexpr int kInset = 2;
+  constexpr qreal kRadius = 3;
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(kTitleHighlight, 1.5));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRoundedRect(QRectF(rect.adjusted(kInset, kInset, -kInset, -kInset)), kRadius, kRadius);
+  painter.restore();
+}
+
 const QImage& Png(int id) {
   // Loaded once: the pictures are small and every screen paints them often.
   static std::map<int, QImage> cache;

@@ -50,6 +50,9 @@ struct TextItem {
 TextItem LoadTextItem(const TextTable& texts, int id);
 // Draws a text with the drawing flags into a rectangle.
 void DrawTextItem(QPainter& painter, const QRect& rect, const TextItem& item, unsigned format);
+// The keyboard focus on a control: a thin rounded frame in the highlight colour just inside
+// its rectangle.
+void DrawFocusMark(QPainter& painter, const QRect& rect);
 // Told of every text DrawTextItem had to cut: a line cut with an ellipsis, or wrapped lines
 // that run out of their rectangle (tests of the translations listen).
 using TextCutListener = std::function<void(const QString& text, const QRect& rect)>;

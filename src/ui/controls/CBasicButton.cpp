@@ -1,5 +1,7 @@
 #include "ui/controls/CBasicButton.h"
 
+#include <QKeyEvent>
+
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
@@ -37,7 +39,8 @@ CBasicButton::CBasicButton(int style, const TextItem& label, unsigned format, QW
     : QAbstractButton(parent), style_(style), capWidth_(Info(style).cap), pieces_(Info(style).pieces),
       disabledColor_(FromBgr(kDisabledLabel)), format_(format) {
   resize(Info(style).size);
-  setFocusPolicy(Qt::NoFocus);
+  // Reached with Tab; a click leaves the focus where it was.
+  setFocusPolicy(Qt::TabFocus);
   setAttribute(Qt::WA_OpaquePaintEvent);
   SetLabel(label, format);
 }
@@ -112,6 +115,15 @@ void CBasicButton::mouseReleaseEvent(QMouseEvent* e) {
   update();
 }
 
+void CBasicButton::keyPressEvent(QKeyEvent* e) {
+  const int key = e->key();
+  if (isEnabled() && !e->isAutoRepeat() && (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)) {
+    click();
+    return;
+  }
+  e->ignore();
+}
+
 void CBasicButton::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.fillRect(rect(), kThemeBase);
@@ -126,6 +138,7 @@ void CBasicButton::paintEvent(QPaintEvent*) {
   TextItem label = label_;
   if (!isEnabled()) label.color = disabledColor_;
   DrawTextItem(p, LabelRect(), label, format_);
+  if (hasFocus()) DrawFocusMark(p, rect());
 }
 
 }  // namespace cbx::ui

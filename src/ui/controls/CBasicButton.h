@@ -41,7 +41,8 @@ class CBasicButton : public QAbstractButton {
   void enterEvent(QEnterEvent*) override;
   void leaveEvent(QEvent*) override;
   void mouseReleaseEvent(QMouseEvent*) override;
-  void keyPressEvent(QKeyEvent*) override {}
+  // Space, Enter and Return press a button that has the keyboard focus.
+  void keyPressEvent(QKeyEvent*) override;
 
  private:
   void FitLabel();
