@@ -2,6 +2,7 @@
 
 #include "app/SessionUi.h"
 #include "lens/CustomisationRules.h"
+#include "ui/Theme.h"
 #include "ui/screens/DeviceInformationText.h"
 
 namespace cbx::ui {
@@ -20,6 +21,7 @@ CLensHistoryDialog::CLensHistoryDialog(ScreenContext& context, SessionUi& ui, QW
     : QWidget(parent), context_(context), ui_(ui), list_(new CListCtrlBase(QSize(260, 450), this)) {
   setFixedSize(260, 450);
   connect(list_, &CListCtrlBase::Clicked, this, &CLensHistoryDialog::Click);
+  list_->setAccessibleName(Text(context_.texts, kTextConnectionHistory));
   // Two lenses of one model differ by their serial numbers: each row's tooltip names it.
   list_->SetToolTipSource([this](int row) {
     const int index = RecordIndexOf(row);

@@ -25,6 +25,7 @@
 #include "ui/QtSessionUi.h"
 #include "ui/Theme.h"
 #include "ui/WebPages.h"
+#include "ui/controls/AccessibleControls.h"
 #include "ui/controls/CBasicButton.h"
 #include "ui/screens/StartScreen.h"
 
@@ -35,6 +36,8 @@ constexpr const char* kManualName = "User Manual.pdf";
 }
 
 CMainFrame::CMainFrame(session::SessionRun& run, QtSessionUi& ui) : run_(run), ui_(ui) {
+  // Before any control is asked for its accessible face.
+  InstallAccessibleControls();
   const TextTable& texts = run.Texts();
   setWindowTitle(Text(texts, kTextProgramName));
   setWindowIcon(QIcon(QPixmap::fromImage(Png(128))));

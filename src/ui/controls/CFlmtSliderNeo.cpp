@@ -1,5 +1,7 @@
 #include "ui/controls/CFlmtSliderNeo.h"
 
+#include "ui/controls/AccessibleControls.h"
+
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -64,7 +66,9 @@ void CFlmtSliderNeo::SetSecondRange(int min, int max) {
 }
 
 void CFlmtSliderNeo::SetFirstPosition(int position) {
+  const int before = first_.position;
   first_.SetPosition(position);
+  if (first_.position != before) AnnounceValue(this, first_.position);
   update();
 }
 
@@ -134,6 +138,7 @@ void CFlmtSliderNeo::Move(Handle& h, int position) {
   const int clamped = std::clamp(position, h.min, h.max);
   if (clamped == h.position) return;
   h.position = clamped;
+  if (&h == &first_) AnnounceValue(this, clamped);
   repaint();
   Notify();
 }

@@ -1,5 +1,7 @@
 #include "ui/controls/CSpinBase.h"
 
+#include "ui/controls/AccessibleControls.h"
+
 #include <QCursor>
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -41,7 +43,9 @@ void CSpinBase::SetRange(int min, int max) {
 }
 
 void CSpinBase::SetValue(int value) {
+  const int before = value_;
   value_ = value == kNoValue ? value : std::clamp(value, min_, max_);
+  if (value_ != before) AnnounceValue(this, value_);
   update();
 }
 
@@ -61,6 +65,7 @@ bool CSpinBase::Step() {
   if (part_ == 0 && value_ > min_) --value_;
   if (part_ == 1 && value_ < max_) ++value_;
   repaint();
+  if (value_ != before) AnnounceValue(this, value_);
   return value_ != before;
 }
 

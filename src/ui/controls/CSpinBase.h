@@ -17,6 +17,8 @@ class CSpinBase : public QWidget {
   void SetRange(int min, int max);
   void SetValue(int value);
   int Value() const { return value_; }
+  int Minimum() const { return min_; }
+  int Maximum() const { return max_; }
   void SetPlusSign(bool plus) { plusSign_ = plus; }
   void SetDisabledPictures(bool use) { disabledPictures_ = use; }
   QString ValueText() const;

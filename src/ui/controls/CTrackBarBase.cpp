@@ -1,5 +1,7 @@
 #include "ui/controls/CTrackBarBase.h"
 
+#include "ui/controls/AccessibleControls.h"
+
 #include <QCursor>
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -45,7 +47,9 @@ void CTrackBarBase::SetRange(int min, int max) {
 }
 
 void CTrackBarBase::SetPosition(int position) {
+  const int before = position_;
   position_ = std::clamp(position, min_, max_);
+  if (position_ != before) AnnounceValue(this, position_);
   repaint();
 }
 
@@ -113,6 +117,7 @@ void CTrackBarBase::MoveTo(int position, bool notify) {
   const int clamped = std::clamp(position, min_, max_);
   const bool changed = clamped != position_;
   position_ = clamped;
+  if (changed) AnnounceValue(this, position_);
   repaint();
   if (notify && changed && !suppress_) emit TrackChanged(position_);
 }

@@ -21,6 +21,8 @@ class CTrackBarBase : public QWidget {
   void SetRange(int min, int max);
   void SetPosition(int position);
   int Position() const { return position_; }
+  int Minimum() const { return min_; }
+  int Maximum() const { return max_; }
   // The label: a format filled with position x scale, or one of the label strings.
   void SetLabelFormat(const QString& format, double scale, bool floating);
   void SetLabels(std::vector<QString> labels);

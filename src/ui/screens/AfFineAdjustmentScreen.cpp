@@ -34,10 +34,13 @@ void AfFineAdjustmentScreen::LayOut() {
   AddText(QRect(40, 58, 572, 22), kTextAfFineMessage, kLine);
   spin_ = new CSpinBase(this);
   connect(spin_, &CSpinBase::SpinChanged, this, [this](int value) { OnSpinChanged(value); });
+  spin_->setAccessibleName(TextOf(kTextAfFineTitle));
   slider_ = new CTrackBarBase(this);
+  slider_->setAccessibleName(TextOf(kTextAfFineTitle));
   connect(slider_, &CTrackBarBase::TrackChanged, this, [this](int position) { OnSliderMoved(position); });
   for (std::size_t k = 0; k < grids_.size(); ++k) {
     grids_[k] = new CAFAdjustGrid(cells_[k], 0, this);
+    grids_[k]->setAccessibleName(TextOf(kTextAfFineTitle));
     connect(grids_[k], &CAFAdjustGrid::GridSelected, this, [this](CAFAdjustGrid* grid) { OnGridSelected(grid); });
   }
   description_ = AddText(QRect(40, 336, 572, 56), kTextAfFineNote, kFormatWordBreak);

@@ -24,6 +24,7 @@ void FocusLimiterScreen::LayOut() {
   AddTitle(kTextLimiterTitle);
   message_ = AddMessage(kTextLimiterMessage);
   slider_ = new CFlmtSliderNeo(this);
+  slider_->setAccessibleName(TextOf(kTextLimiterTitle));
   slider_->move((kWidth - CFlmtSliderNeo::kWidth) / 2, 118);
   connect(slider_, &CFlmtSliderNeo::TrackChanged, this, [this](const FlmtTrackChange& c) { OnSliderChanged(c); });
   AddText(QRect(40, 250, 572, 40), kTextLimiterNote, kFormatWordBreak);

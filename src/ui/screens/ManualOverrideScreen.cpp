@@ -27,11 +27,13 @@ void ManualOverrideScreen::LayOut() {
   AddText(QRect(256, 100, 356, 64), kTextManualUseDescription, kFormatWordBreak | kFormatVCenter);
   AddText(QRect(256, 256, 356, 36), kTextManualLevelDescription, kFormatWordBreak | kFormatVCenter);
   slider_ = new CMFTrackBar(this);
+  slider_->setAccessibleName(TextOf(kTextManualTitle));
   slider_->move(256, 296);
   slider_->SetRange(kLevelMin, kLevelMax);
   slider_->SetLabelFormat(QStringLiteral("%d"), 1, false);
   slider_->SetShowLabel(true);
   spin_ = new CSpinBase(this);
+  spin_->setAccessibleName(TextOf(kTextManualTitle));
   spin_->move(460, 304);
   spin_->SetRange(kLevelMin, kLevelMax);
   spin_->SetPlusSign(false);
