@@ -131,7 +131,6 @@ TEST_F(GermanWindowTest, TheWindowAndTheServerFilesFollowTheLocale) {
   ASSERT_TRUE(WaitUntil([&] { return frame_->HomeView()->CurrentScreen() == 0 && LensHome()->isVisible(); }));
   EXPECT_EQ(run_->State().config.uiLanguage, kLanguageGerman);
   EXPECT_THAT(run_->State().currentDevice.docLocalPath, ::testing::EndsWith("deu.htm"));
-  Screenshot("de-lens-home");
 }
 
 TEST_F(MainWindowTest, DemoDeviceBecomingAFlashUnitShowsTheFlashHome) {

@@ -59,9 +59,14 @@ TEST_P(TranslationFitTest, NoTextIsCutOnAnyScreenOrDialog) {
   auto* home = static_cast<LensHomeScreen*>(frame_->HomeView()->Screen(0));
   ASSERT_TRUE(WaitUntil([&] { return frame_->HomeView()->CurrentScreen() == 0 && home->SecondButton()->isEnabled(); }, 20000))
       << "the lens's customisation was not offered";
+  const std::string language = std::string(GetParam()).substr(0, 2);
   for (const int screen : kScreens) {
     frame_->HomeView()->ShowScreen(screen);
     Draw(frame_.get());
+    // The README shows two of the languages.
+    if ((language == "de" || language == "ja") && (screen == 0 || screen == 2)) {
+      Screenshot(((screen == 0 ? "lens-home-" : "af-fine-adjustment-") + language).c_str());
+    }
   }
   const TextTable& texts = run_->Texts();
   for (int kind = 0; kind <= kLastMessageKind; ++kind) {

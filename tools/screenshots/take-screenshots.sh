@@ -6,5 +6,5 @@ cd "$(dirname "$0")/../.."
 bash scripts/build.sh >/dev/null
 mkdir -p docs/screenshots
 CALIBRIX_SCREENSHOT_DIR="$PWD/docs/screenshots" QT_QPA_PLATFORM=offscreen \
-  build/bin/calibrix_ui_tests --gtest_filter='MainWindowTest.*:HistoryListTest.*:CustomScreens*:MlMountScreens*:*LimiterAf*' >/dev/null
+  build/bin/calibrix_ui_tests --gtest_filter='MainWindowTest.*:HistoryListTest.*:CustomScreens*:MlMountScreens*:*LimiterAf*:*TranslationFit*/de_DE:*TranslationFit*/ja_JP' >/dev/null
 ls docs/screenshots
