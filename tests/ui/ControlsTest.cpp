@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "ui/Theme.h"
+#include "ui/controls/CAFAdjustGrid.h"
 #include "ui/controls/CBasicButton.h"
 #include "ui/controls/CProgressBarBase.h"
 #include "ui/controls/CSpinBase.h"
@@ -108,6 +109,38 @@ TEST(TrackBar, LabelScalesThePositionAndADoublePressIsIgnored) {
   QTest::mouseRelease(&slider, Qt::LeftButton, {}, QPoint(slider.TrackRect().left() + 5, 20));
   EXPECT_EQ(changed.count(), 1);
   EXPECT_EQ(slider.Position(), after);
+}
+
+// The keyboard does what the mouse does: the arrows step the spin control, the slider and
+// the selected AF cell, Home and End send the slider to its ends; each step is told.
+TEST(Controls, ArrowKeysStepTheSpinControlTheSliderAndTheAfCell) {
+  CSpinBase spin(nullptr);
+  spin.SetRange(-20, 20);
+  spin.SetValue(0);
+  QSignalSpy spun(&spin, &CSpinBase::SpinChanged);
+  for (const Qt::Key key : {Qt::Key_Up, Qt::Key_Right, Qt::Key_Down}) QTest::keyClick(&spin, key);
+  EXPECT_EQ(spin.Value(), 1);
+  EXPECT_EQ(spun.count(), 3);
+
+  CTrackBarBase slider(nullptr);
+  QSignalSpy moved(&slider, &CTrackBarBase::TrackChanged);
+  for (const Qt::Key key : {Qt::Key_Right, Qt::Key_Right, Qt::Key_Left}) QTest::keyClick(&slider, key);
+  EXPECT_EQ(slider.Position(), 1);
+  QTest::keyClick(&slider, Qt::Key_End);
+  EXPECT_EQ(slider.Position(), slider.Maximum());
+  QTest::keyClick(&slider, Qt::Key_Home);
+  EXPECT_EQ(slider.Position(), slider.Minimum());
+  EXPECT_EQ(moved.count(), 5);
+
+  lens::AfGridState state;
+  CAFAdjustGrid grid(state, 0, nullptr);
+  QSignalSpy selected(&grid, &CAFAdjustGrid::GridSelected);
+  for (const Qt::Key key : {Qt::Key_Right, Qt::Key_Right, Qt::Key_Left, Qt::Key_Left}) QTest::keyClick(&grid, key);
+  EXPECT_EQ(grid.SelectedCell(), 0);
+  EXPECT_EQ(selected.count(), 4);
+  for (const QWidget* control : std::initializer_list<const QWidget*>{&spin, &slider, &grid}) {
+    EXPECT_TRUE(control->focusPolicy() & Qt::TabFocus);
+  }
 }
 
 TEST(TrackBar, DraggingFarOffTheSliderPutsTheThumbBack) {

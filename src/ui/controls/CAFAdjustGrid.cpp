@@ -1,5 +1,8 @@
 #include "ui/controls/CAFAdjustGrid.h"
 
+#include <QKeyEvent>
+#include <algorithm>
+
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -16,6 +19,7 @@ constexpr int kZoomRowPicture = 611, kSingleGridPicture = 612;
 CAFAdjustGrid::CAFAdjustGrid(lens::AfGridState& state, int style, QWidget* parent)
     : QWidget(parent), state_(state), style_(style) {
   setFixedSize(kWidth, kHeight);
+  setFocusPolicy(Qt::TabFocus);
 }
 
 void CAFAdjustGrid::SetSelectedCell(int cell) {
@@ -58,6 +62,15 @@ void CAFAdjustGrid::mousePressEvent(QMouseEvent* e) {
   emit GridSelected(this);
 }
 
+void CAFAdjustGrid::keyPressEvent(QKeyEvent* e) {
+  const int step = e->key() == Qt::Key_Left ? -1 : e->key() == Qt::Key_Right ? 1 : 0;
+  if (step == 0 || !isEnabled()) return e->ignore();
+  const int from = state_.selectedCell < 0 ? (step > 0 ? -1 : lens::kAfGridCells) : state_.selectedCell;
+  SetSelectedCell(std::clamp(from + step, 0, lens::kAfGridCells - 1));
+  repaint();
+  emit GridSelected(this);
+}
+
 void CAFAdjustGrid::paintEvent(QPaintEvent*) {
   QPainter p(this);
   DrawPng(p, QPoint(0, 0), style_ == 1 ? kSingleGridPicture : kZoomRowPicture);
@@ -82,6 +95,7 @@ void CAFAdjustGrid::paintEvent(QPaintEvent*) {
     value.font = QFont(QStringLiteral("DejaVu Sans"), 10, selected ? QFont::Bold : QFont::Normal);
     DrawTextItem(p, box, value, kFormatCenter | kFormatVCenter | kFormatSingleLine);
   }
+  if (hasFocus()) DrawFocusMark(p, rect());
 }
 
 }  // namespace cbx::ui

@@ -39,7 +39,8 @@ class CAFAdjustGrid : public QWidget {
   void mousePressEvent(QMouseEvent*) override;
   void mouseDoubleClickEvent(QMouseEvent* e) override { mousePressEvent(e); }
   void wheelEvent(QWheelEvent*) override {}
-  void keyPressEvent(QKeyEvent*) override {}
+  // Left and Right select the neighbouring cell of the row.
+  void keyPressEvent(QKeyEvent*) override;
 
  private:
   lens::AfGridState& state_;

@@ -1,5 +1,7 @@
 #include "ui/controls/CSpinBase.h"
 
+#include <QKeyEvent>
+
 #include "ui/controls/AccessibleControls.h"
 
 #include <QCursor>
@@ -21,6 +23,7 @@ const QRect kIncrement(QPoint(74, 0), QPoint(93, 19));
 CSpinBase::CSpinBase(QWidget* parent) : QWidget(parent) {
   setFixedSize(94, 20);
   setMouseTracking(true);
+  setFocusPolicy(Qt::TabFocus);
   timer_.setSingleShot(true);
   connect(&timer_, &QTimer::timeout, this, [this] {
     if ((QGuiApplication::mouseButtons() & Qt::LeftButton) == 0) {
@@ -80,6 +83,20 @@ void CSpinBase::mousePressEvent(QMouseEvent* e) {
   emit SpinChanged(value_);
 }
 
+void CSpinBase::keyPressEvent(QKeyEvent* e) {
+  const int key = e->key();
+  const int part = key == Qt::Key_Up || key == Qt::Key_Right ? 1 : key == Qt::Key_Down || key == Qt::Key_Left ? 0 : -1;
+  if (part < 0 || value_ == kNoValue || !isEnabled()) {
+    e->ignore();
+    return;
+  }
+  part_ = part;
+  const bool changed = Step();
+  part_ = -1;
+  update();
+  if (changed) emit SpinChanged(value_);
+}
+
 void CSpinBase::mouseReleaseEvent(QMouseEvent*) {
   timer_.stop();
   part_ = -1;
@@ -118,6 +135,7 @@ void CSpinBase::paintEvent(QPaintEvent*) {
   text.color = kTitleText;
   text.font = QFont(QStringLiteral("DejaVu Sans"), 9);
   DrawTextItem(p, kBox, text, kFormatCenter | kFormatSingleLine | kFormatBottom);
+  if (hasFocus()) DrawFocusMark(p, rect());
 }
 
 }  // namespace cbx::ui

@@ -34,7 +34,8 @@ class CSpinBase : public QWidget {
   void mouseReleaseEvent(QMouseEvent*) override;
   void mouseMoveEvent(QMouseEvent*) override;
   void leaveEvent(QEvent*) override;
-  void keyPressEvent(QKeyEvent*) override {}
+  // Up and Right step up, Down and Left step down, as the arrow parts do.
+  void keyPressEvent(QKeyEvent*) override;
 
  private:
   bool Step();

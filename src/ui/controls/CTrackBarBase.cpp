@@ -1,5 +1,7 @@
 #include "ui/controls/CTrackBarBase.h"
 
+#include <QKeyEvent>
+
 #include "ui/controls/AccessibleControls.h"
 
 #include <QCursor>
@@ -25,6 +27,7 @@ CTrackBarBase::CTrackBarBase(QWidget* parent) : CTrackBarBase(parent, QRect(QPoi
 CTrackBarBase::CTrackBarBase(QWidget* parent, const QRect& track, int trackPicture, int disabledThumb, int thumbSpan)
     : QWidget(parent), track_(track), trackPicture_(trackPicture), disabledThumb_(disabledThumb), thumbSpan_(thumbSpan) {
   setMouseTracking(true);
+  setFocusPolicy(Qt::TabFocus);
   resize(track.right() + 30, track.bottom() + 2);
   timer_.setSingleShot(true);
   connect(&timer_, &QTimer::timeout, this, [this] {
@@ -206,6 +209,19 @@ void CTrackBarBase::leaveEvent(QEvent*) {
   update();
 }
 
+void CTrackBarBase::keyPressEvent(QKeyEvent* e) {
+  if (!isEnabled()) return e->ignore();
+  switch (e->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Down: return MoveTo(position_ - 1, true);
+    case Qt::Key_Right:
+    case Qt::Key_Up: return MoveTo(position_ + 1, true);
+    case Qt::Key_Home: return MoveTo(min_, true);
+    case Qt::Key_End: return MoveTo(max_, true);
+    default: e->ignore();
+  }
+}
+
 void CTrackBarBase::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.fillRect(rect(), kThemeBase);
@@ -224,6 +240,7 @@ void CTrackBarBase::paintEvent(QPaintEvent*) {
   label.font = QFont(QStringLiteral("DejaVu Sans"), 8);
   const QRect place = largeLabel_ ? QRect(QPoint(175, 0), QPoint(199, 17)) : QRect(QPoint(152, 0), QPoint(176, 13));
   DrawTextItem(p, place, label, kFormatRight | kFormatVCenter | kFormatSingleLine);
+  if (hasFocus()) DrawFocusMark(p, rect());
 }
 
 CMFTrackBar::CMFTrackBar(QWidget* parent) : CTrackBarBase(parent, QRect(QPoint(5, 5), QPoint(147, 28)), 511, 512, 3) {}

@@ -52,7 +52,8 @@ class CTrackBarBase : public QWidget {
   void mouseDoubleClickEvent(QMouseEvent*) override {}
   void wheelEvent(QWheelEvent*) override {}
   void leaveEvent(QEvent*) override;
-  void keyPressEvent(QKeyEvent*) override {}
+  // The arrows move the thumb one step, Home and End to the ends.
+  void keyPressEvent(QKeyEvent*) override;
 
  private:
   void MoveTo(int position, bool notify);
