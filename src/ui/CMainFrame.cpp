@@ -4,7 +4,6 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QIcon>
-#include <QPixmap>
 #include <QFileInfo>
 #include <QLayout>
 #include <QLocale>
@@ -40,7 +39,8 @@ CMainFrame::CMainFrame(session::SessionRun& run, QtSessionUi& ui) : run_(run), u
   InstallAccessibleControls();
   const TextTable& texts = run.Texts();
   setWindowTitle(Text(texts, kTextProgramName));
-  setWindowIcon(QIcon(QPixmap::fromImage(Png(128))));
+  // From the file, so the icon also finds the 128@2x.png drawing for dense screens.
+  setWindowIcon(QIcon(QStringLiteral(":/images/128.png")));
   context_ = std::make_unique<ScreenContext>(ScreenContext{
       run.State(), texts, run.Controller(), run.Model(), run.Settings(), run.Dock(), ui_, [this](int screen) { home_->ShowScreen(screen); }});
 

@@ -1,9 +1,11 @@
 #include "ui/Theme.h"
 
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <utility>
 
 namespace cbx::ui {
 
@@ -85,19 +87,50 @@ void DrawFocusMark(QPainter& painter, const QRect& rect) {
   painter.restore();
 }
 
+namespace {
+// The picture for screens of that density: the @2x drawing on any screen denser than 1:1
+// (a 1.5 screen scales it down, which stays sharper than scaling the 1x one up), else the 1x.
+QImage LoadPng(int id, bool dense) {
+  if (dense) {
+    QImage image(QStringLiteral(":/images/%1@%2x.png").arg(id).arg(kDensePictureRatio));
+    if (!image.isNull()) {
+      image.setDevicePixelRatio(kDensePictureRatio);
+      return image;
+    }
+  }
+  return QImage(QStringLiteral(":/images/%1.png").arg(id));
+}
+}  // namespace
+
 const QImage& Png(int id) {
   // Loaded once: the pictures are small and every screen paints them often.
-  static std::map<int, QImage> cache;
+  static std::map<std::pair<int, bool>, QImage> cache;
   static std::mutex mutex;
+  const bool dense = qApp != nullptr && qApp->devicePixelRatio() > 1.0;
   std::lock_guard lock(mutex);
-  auto it = cache.find(id);
-  if (it == cache.end()) it = cache.emplace(id, QImage(QStringLiteral(":/images/%1.png").arg(id))).first;
+  const auto key = std::make_pair(id, dense);
+  auto it = cache.find(key);
+  if (it == cache.end()) it = cache.emplace(key, LoadPng(id, dense)).first;
   return it->second;
 }
 
 void DrawPng(QPainter& painter, const QPoint& at, int id) {
   const QImage& image = Png(id);
-  if (!image.isNull()) painter.drawImage(at, image);
+  if (image.isNull()) return;
+  DrawPng(painter, QRect(at, image.deviceIndependentSize().toSize()), id);
+}
+
+void DrawPng(QPainter& painter, const QRect& place, int id) {
+  const QImage& image = Png(id);
+  if (image.isNull()) return;
+  // A picture drawn for another density than the screen's is smoothed, not sampled: a 2x
+  // picture on a 1.5 screen would otherwise lose every fourth row.
+  const QPaintDevice* device = painter.device();
+  const bool rescaled = device != nullptr && device->devicePixelRatio() != image.devicePixelRatio();
+  painter.save();
+  if (rescaled) painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.drawImage(place, image);
+  painter.restore();
 }
 
 }  // namespace cbx::ui

@@ -60,10 +60,16 @@ void SetTextCutListener(TextCutListener listener);
 // The table's text as a QString.
 QString Text(const TextTable& texts, int id);
 
+// Pixels per point of the artwork's second set (<number>@2x.png).
+inline constexpr int kDensePictureRatio = 2;
 // A PNG resource of the program's artwork by its number; a null image when it is missing
-// (painting then skips it).
+// (painting then skips it). On a screen denser than 1:1 it is the @2x drawing, whose device
+// pixel ratio makes it paint at the same size in points; measure it with
+// deviceIndependentSize(), cut it in pixels.
 const QImage& Png(int id);
 // Draws a PNG resource at a point, when it exists.
 void DrawPng(QPainter& painter, const QPoint& at, int id);
+// Draws a PNG resource stretched over a place, when it exists.
+void DrawPng(QPainter& painter, const QRect& place, int id);
 
 }  // namespace cbx::ui

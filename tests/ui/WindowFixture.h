@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QPixmap>
 #include <QTimer>
 #include <cstdlib>
 #include <map>
@@ -54,12 +55,14 @@ class WindowTest : public ::testing::Test {
   virtual std::string Profile() const { return "zoom-lens-dock"; }
   void StartMonitoring() { events_.Post(Event{WM_START_MONITORING, 0, 0}); }
   // With CALIBRIX_SCREENSHOT_DIR set, the window as it is now goes into that folder.
+  // On a denser screen (QT_SCALE_FACTOR) the file is named <name>@<ratio>x.png.
   void Screenshot(const char* name, QWidget* widget = nullptr) {
     const char* folder = std::getenv("CALIBRIX_SCREENSHOT_DIR");
     if (folder == nullptr) return;
-    (widget != nullptr ? widget : frame_.get())
-        ->grab()
-        .save(QString::fromUtf8(folder) + QStringLiteral("/") + QString::fromUtf8(name) + QStringLiteral(".png"));
+    const QPixmap shot = (widget != nullptr ? widget : frame_.get())->grab();
+    const double ratio = shot.devicePixelRatio();
+    const QString density = ratio > 1 ? QStringLiteral("@%1x").arg(ratio) : QString();
+    shot.save(QString::fromUtf8(folder) + QStringLiteral("/") + QString::fromUtf8(name) + density + QStringLiteral(".png"));
   }
 
   cbx::test::TempDir dir_;

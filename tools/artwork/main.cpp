@@ -1,6 +1,8 @@
 // Draws the program's own artwork (the PNG resources of the windows, at their stated sizes)
-// into a folder: calibrix-artwork OUTPUT_FOLDER. The pictures are committed in
-// resources/images; run this again after changing a drawing.
+// into a folder: calibrix-artwork OUTPUT_FOLDER. Every picture is written twice: <id>.png at
+// its stated size and <id>@2x.png with twice the pixels for high-density screens, drawn by the
+// same code so lines and text stay sharp. The pictures are committed in resources/images; run
+// this again after changing a drawing.
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
@@ -16,11 +18,34 @@
 namespace {
 
 const QColor kAccent(0xE5, 0xA1, 0x42);  // the highlight of the theme (0x42A1E5 as BBGGRR)
+constexpr int kHighDensity = 2;  // pixels per point of the second set
+
+// Pixels per point of the set being drawn. The drawings work in points; each canvas carries
+// this ratio, so its painter scales every line, fill and text for us.
+int pixelRatio = 1;
 
 QImage Canvas(int w, int h) {
-  QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+  QImage image(w * pixelRatio, h * pixelRatio, QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(pixelRatio);
   image.fill(Qt::transparent);
   return image;
+}
+
+// The canvas in points.
+QRect Area(const QImage& image) { return QRect(QPoint(0, 0), image.deviceIndependentSize().toSize()); }
+
+// A part of a picture, given in points.
+QImage Cut(const QImage& whole, int x, int y, int w, int h) {
+  const int r = pixelRatio;
+  QImage part = whole.copy(x * r, y * r, w * r, h * r);
+  part.setDevicePixelRatio(r);
+  return part;
+}
+
+QImage Turned(const QImage& image, const QTransform& turn) {
+  QImage turned = image.transformed(turn);
+  turned.setDevicePixelRatio(image.devicePixelRatio());
+  return turned;
 }
 
 void VerticalGradient(QPainter& p, const QRect& r, QColor top, QColor bottom) {
@@ -33,7 +58,7 @@ void VerticalGradient(QPainter& p, const QRect& r, QColor top, QColor bottom) {
 QImage TopBar() {  // 427
   QImage image = Canvas(902, 61);
   QPainter p(&image);
-  VerticalGradient(p, image.rect(), QColor(0x2E, 0x2E, 0x2E), QColor(0x03, 0x03, 0x03));
+  VerticalGradient(p, Area(image), QColor(0x2E, 0x2E, 0x2E), QColor(0x03, 0x03, 0x03));
   p.setPen(QColor(0x48, 0x48, 0x48));
   p.drawLine(0, 0, 902, 0);
   p.setPen(QColor(0x3C, 0x3C, 0x3C));
@@ -50,7 +75,7 @@ QImage TopBar() {  // 427
 QImage BottomBar() {  // 429
   QImage image = Canvas(902, 37);
   QPainter p(&image);
-  VerticalGradient(p, image.rect(), QColor(0x10, 0x10, 0x10), QColor(0x2C, 0x2C, 0x2C));
+  VerticalGradient(p, Area(image), QColor(0x10, 0x10, 0x10), QColor(0x2C, 0x2C, 0x2C));
   p.setPen(QColor(0x3C, 0x3C, 0x3C));
   p.drawLine(0, 0, 902, 0);
   return image;
@@ -59,14 +84,14 @@ QImage BottomBar() {  // 429
 QImage ScreenBackground() {  // 431
   QImage image = Canvas(642, 449);
   QPainter p(&image);
-  VerticalGradient(p, image.rect(), QColor(0x36, 0x36, 0x36), QColor(0x1A, 0x1A, 0x1A));
+  VerticalGradient(p, Area(image), QColor(0x36, 0x36, 0x36), QColor(0x1A, 0x1A, 0x1A));
   return image;
 }
 
 QImage ListBackground() {  // 418
   QImage image = Canvas(260, 450);
   QPainter p(&image);
-  VerticalGradient(p, image.rect(), QColor(0x2E, 0x2E, 0x2E), QColor(0x1C, 0x1C, 0x1C));
+  VerticalGradient(p, Area(image), QColor(0x2E, 0x2E, 0x2E), QColor(0x1C, 0x1C, 0x1C));
   p.setPen(QColor(0x14, 0x14, 0x14));
   p.drawLine(259, 0, 259, 450);
   return image;
@@ -140,9 +165,9 @@ QImage Lamp(bool lit) {  // 358 lit, 357 dark
 QImage DialogBackground(int h) {  // 497 tall, 498 small
   QImage image = Canvas(417, h);
   QPainter p(&image);
-  VerticalGradient(p, image.rect(), QColor(0x3C, 0x3C, 0x3C), QColor(0x20, 0x20, 0x20));
+  VerticalGradient(p, Area(image), QColor(0x3C, 0x3C, 0x3C), QColor(0x20, 0x20, 0x20));
   p.setPen(QColor(0x52, 0x52, 0x52));
-  p.drawRect(image.rect().adjusted(0, 0, -1, -1));
+  p.drawRect(Area(image).adjusted(0, 0, -1, -1));
   QLinearGradient rule(0, 0, 417, 0);
   rule.setColorAt(0, QColor(0, 0, 0, 0));
   rule.setColorAt(0.5, QColor(kAccent.red(), kAccent.green(), kAccent.blue(), 140));
@@ -155,7 +180,7 @@ QImage ProductPicture() {  // 328
   QImage image = Canvas(640, 253);
   QPainter p(&image);
   p.setRenderHint(QPainter::Antialiasing);
-  VerticalGradient(p, image.rect(), QColor(0x32, 0x32, 0x34), QColor(0x0C, 0x0C, 0x0E));
+  VerticalGradient(p, Area(image), QColor(0x32, 0x32, 0x34), QColor(0x0C, 0x0C, 0x0E));
   const QPointF centre(170, 126.5);
   for (int ring = 0; ring < 5; ++ring) {
     const double r = 96 - ring * 15;
@@ -239,14 +264,14 @@ QImage ProgressFill() {  // 499
 QImage Solid(int w, int h, QColor top, QColor bottom) {
   QImage image = Canvas(w, h);
   QPainter p(&image);
-  VerticalGradient(p, image.rect(), top, bottom);
+  VerticalGradient(p, Area(image), top, bottom);
   return image;
 }
 
 QImage Track(int h, bool active) {  // 407 active, 423 inactive
   QImage image = Canvas(19, h);
   QPainter p(&image);
-  p.fillRect(image.rect(), QColor(0x1A, 0x1A, 0x1A));
+  p.fillRect(Area(image), QColor(0x1A, 0x1A, 0x1A));
   p.fillRect(QRect(8, 0, 3, h), active ? QColor(0x2C, 0x2C, 0x2C) : QColor(0x22, 0x22, 0x22));
   return image;
 }
@@ -255,7 +280,7 @@ QImage Arrow(bool up, int state) {  // state 0 normal, 1 pressed, 2 inactive
   QImage image = Canvas(19, 19);
   QPainter p(&image);
   p.setRenderHint(QPainter::Antialiasing);
-  p.fillRect(image.rect(), state == 1 ? QColor(0x3A, 0x3A, 0x3A) : QColor(0x1A, 0x1A, 0x1A));
+  p.fillRect(Area(image), state == 1 ? QColor(0x3A, 0x3A, 0x3A) : QColor(0x1A, 0x1A, 0x1A));
   QPolygonF arrow;
   if (up) {
     arrow << QPointF(9.5, 6) << QPointF(14, 12.5) << QPointF(5, 12.5);
@@ -356,9 +381,9 @@ QImage SpinButton(bool plus, int state) {  // 0 normal, 1 pressed, 2 hover, 3 di
 QImage SpinBox() {  // 490
   QImage image = Canvas(55, 19);
   QPainter p(&image);
-  p.fillRect(image.rect(), QColor(0x12, 0x12, 0x12));
+  p.fillRect(Area(image), QColor(0x12, 0x12, 0x12));
   p.setPen(QColor(0x4A, 0x4A, 0x4A));
-  p.drawRect(image.rect().adjusted(0, 0, -1, -1));
+  p.drawRect(Area(image).adjusted(0, 0, -1, -1));
   return image;
 }
 
@@ -444,7 +469,7 @@ QImage SmallArrow(bool up, bool pressed) {
   QImage image = Canvas(12, 11);
   QPainter p(&image);
   p.setRenderHint(QPainter::Antialiasing);
-  p.fillRect(image.rect(), pressed ? QColor(0x52, 0x50, 0x51) : QColor(0x6D, 0x6A, 0x6B));
+  p.fillRect(Area(image), pressed ? QColor(0x52, 0x50, 0x51) : QColor(0x6D, 0x6A, 0x6B));
   QPolygonF arrow;
   if (up) {
     arrow << QPointF(6, 3) << QPointF(9.5, 8) << QPointF(2.5, 8);
@@ -524,21 +549,14 @@ void AddButtonPieces(std::map<int, QImage>& out, int h, int cap, int indicator, 
                                                     {&hover, Face::kHover}};
   for (const auto& [ids, face] : sets) {
     const QImage whole = ButtonFace(h, cap, face, indicator);
-    out[(*ids)[0]] = whole.copy(0, 0, cap, h);
-    out[(*ids)[1]] = whole.copy(cap, 0, 10, h);
-    out[(*ids)[2]] = whole.copy(cap + 10, 0, cap, h);
+    out[(*ids)[0]] = Cut(whole, 0, 0, cap, h);
+    out[(*ids)[1]] = Cut(whole, cap, 0, 10, h);
+    out[(*ids)[2]] = Cut(whole, cap + 10, 0, cap, h);
   }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QGuiApplication app(argc, argv);
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: calibrix-artwork OUTPUT_FOLDER\n");
-    return 2;
-  }
+// Every picture at the current pixel ratio, by its resource number.
+std::map<int, QImage> DrawAll() {
   std::map<int, QImage> images{{427, TopBar()},
                                {429, BottomBar()},
                                {431, ScreenBackground()},
@@ -611,19 +629,37 @@ int main(int argc, char** argv) {
   QTransform turn;
   turn.rotate(-90);
   int horizontal = 377;
-  for (const int id : vertical) images[horizontal++] = images.at(id).transformed(turn);
+  for (const int id : vertical) images[horizontal++] = Turned(images.at(id), turn);
   // The remaining numbers of the range: the hover looks of the arrows and the thumb, which
   // look as their normal pieces do.
-  for (const int id : {415, 413, 410, 411, 408, 409, 407, 369}) images[horizontal++] = images.at(id).transformed(turn);
+  for (const int id : {415, 413, 410, 411, 408, 409, 407, 369}) images[horizontal++] = Turned(images.at(id), turn);
+  return images;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: calibrix-artwork OUTPUT_FOLDER\n");
+    return 2;
+  }
   const QDir folder(QString::fromLocal8Bit(argv[1]));
   folder.mkpath(QStringLiteral("."));
-  for (const auto& [id, image] : images) {
-    const QString path = folder.filePath(QString::number(id) + QStringLiteral(".png"));
-    if (!image.save(path)) {
-      std::fprintf(stderr, "calibrix-artwork: cannot write %s\n", qPrintable(path));
-      return 1;
+  std::size_t count = 0;
+  for (const int ratio : {1, kHighDensity}) {
+    pixelRatio = ratio;
+    const QString suffix = ratio == 1 ? QStringLiteral(".png") : QStringLiteral("@%1x.png").arg(ratio);
+    for (const auto& [id, image] : DrawAll()) {
+      const QString path = folder.filePath(QString::number(id) + suffix);
+      if (!image.save(path)) {
+        std::fprintf(stderr, "calibrix-artwork: cannot write %s\n", qPrintable(path));
+        return 1;
+      }
+      ++count;
     }
   }
-  std::printf("%zu pictures in %s\n", images.size(), argv[1]);
+  std::printf("%zu pictures in %s\n", count, argv[1]);
   return 0;
 }

@@ -128,13 +128,11 @@ void CBasicButton::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.fillRect(rect(), kThemeBase);
   const int set = static_cast<int>(CurrentLook()) * 3;
-  const QImage& left = Png(pieces_[static_cast<std::size_t>(set)]);
-  const QImage& middle = Png(pieces_[static_cast<std::size_t>(set + 1)]);
-  const QImage& right = Png(pieces_[static_cast<std::size_t>(set + 2)]);
+  const auto piece = [&](int k) { return pieces_[static_cast<std::size_t>(set + k)]; };
   const int cap = capWidth_;
-  if (!left.isNull()) p.drawImage(QRect(0, 0, cap, height()), left);
-  if (!middle.isNull()) p.drawImage(QRect(cap, 0, width() - 2 * cap, height()), middle);
-  if (!right.isNull()) p.drawImage(QRect(width() - cap, 0, cap, height()), right);
+  DrawPng(p, QRect(0, 0, cap, height()), piece(0));
+  DrawPng(p, QRect(cap, 0, width() - 2 * cap, height()), piece(1));
+  DrawPng(p, QRect(width() - cap, 0, cap, height()), piece(2));
   TextItem label = label_;
   if (!isEnabled()) label.color = disabledColor_;
   DrawTextItem(p, LabelRect(), label, format_);

@@ -12,13 +12,11 @@ void CLHScrollBarBase::paintEvent(QPaintEvent*) {
   DrawPng(p, QPoint(0, 0), 369);
   const int top = TrackTop(), bottom = TrackBottom();
   if (active_) {
-    const QImage& track = Png(407);
-    if (!track.isNull()) p.drawImage(QRect(0, top, kWidth, bottom - top), track);
+    DrawPng(p, QRect(0, top, kWidth, bottom - top), 407);
     DrawPng(p, QPoint(0, 0), 406);
     DrawPng(p, QPoint(0, height() - 1), 406);
   } else {
-    const QImage& track = Png(423);
-    if (!track.isNull()) p.drawImage(QRect(0, 0, kWidth, height()), track);
+    DrawPng(p, QRect(0, 0, kWidth, height()), 423);
     DrawPng(p, QPoint(0, top), 424);
     DrawPng(p, QPoint(0, bottom - 2), 422);
   }
@@ -27,8 +25,7 @@ void CLHScrollBarBase::paintEvent(QPaintEvent*) {
   DrawPng(p, QPoint(0, bottom), !active_ ? 425 : (held && Pressed() == kDownArrow) ? 412 : 413);
   if (!active_) return;
   const QRect thumb(0, ThumbRect().top(), kWidth, ThumbRect().height());
-  const QImage& body = Png(410);
-  if (!body.isNull()) p.drawImage(thumb, body);
+  DrawPng(p, thumb, 410);
   DrawPng(p, QPoint(0, thumb.top() - 2), 411);
   DrawPng(p, QPoint(0, thumb.bottom() + 1), 408);
   if (thumb.height() > 12) DrawPng(p, QPoint(0, thumb.center().y() - 12), 409);

@@ -49,7 +49,12 @@ void CProgressBarBase::paintEvent(QPaintEvent*) {
   DrawPng(p, QPoint(0, 0), 500);
   const int w = FilledWidth();
   const QImage& fill = Png(499);
-  if (w > 0 && !fill.isNull()) p.drawImage(QPoint(0, 3), fill, QRect(0, 0, w, fill.height()));
+  if (w <= 0 || fill.isNull()) return;
+  // The filled part is cut from the picture's pixels, which a dense picture has more of.
+  const double ratio = fill.devicePixelRatio();
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  p.drawImage(QRectF(0, 3, w, fill.deviceIndependentSize().height()), fill,
+              QRectF(0, 0, w * ratio, fill.height()));
 }
 
 }  // namespace cbx::ui
