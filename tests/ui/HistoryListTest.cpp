@@ -122,6 +122,29 @@ TEST_F(HistoryListTest, LensesOfOneModelAreToldApartByTooltipAndDeleteQuestion) 
   EXPECT_EQ(List()->RowCount(), 2);
 }
 
+// The keyboard walks the list as clicks do: Down and Up display the next device (separators
+// are passed over), Delete asks before it deletes the displayed one.
+TEST_F(HistoryListTest, ArrowsDisplayTheNextDeviceAndDeleteAsks) {
+  SeedHistory();
+  QWidget* list = List()->List();
+  const auto press = [&](Qt::Key key) { QTest::keyClick(list, key); };
+  press(Qt::Key_Down);
+  EXPECT_EQ(List()->DisplayedRow(), 0);
+  press(Qt::Key_Down);
+  press(Qt::Key_Down);
+  EXPECT_EQ(List()->DisplayedRow(), 3);
+  EXPECT_EQ(frame_->HomeView()->CurrentScreen(), 10);
+  press(Qt::Key_Up);
+  EXPECT_EQ(List()->DisplayedRow(), 1);
+  EXPECT_EQ(run_->State().shownDevice.serialNumber, "22222222");
+  answers_[kMessageDeleteFromHistory] = kResultYes;
+  press(Qt::Key_Delete);
+  EXPECT_THAT(asked_, ::testing::ElementsAre(16));
+  EXPECT_EQ(run_->State().lensHistory.Size(), 2);
+  for (const auto& record : run_->State().lensHistory.Records()) EXPECT_NE(record.serialNumber, "22222222");
+  EXPECT_TRUE(list->focusPolicy() & Qt::TabFocus);
+}
+
 TEST_F(HistoryListTest, ConnectedDeviceIsMarkedAndOffersNoDelete) {
   SeedHistory();
   StartMonitoring();

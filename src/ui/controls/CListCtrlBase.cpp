@@ -2,6 +2,7 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
@@ -16,6 +17,7 @@ namespace cbx::ui {
 CListCtrlBase::CListCtrlBase(const QSize& size, QWidget* parent) : QWidget(parent) {
   setFixedSize(size);
   setMouseTracking(true);
+  setFocusPolicy(Qt::TabFocus);
   bar_ = new CLHScrollBarBase(this);
   bar_->setGeometry(width() - CLHScrollBarBase::kWidth, 0, CLHScrollBarBase::kWidth, height());
   bar_->onScroll = [this](CLHScrollBarBase::Action action, int value) {
@@ -75,6 +77,30 @@ bool CListCtrlBase::event(QEvent* e) {
   return true;
 }
 
+int CListCtrlBase::NextEntry(int row, int step) const {
+  for (int next = row + step; next >= 0 && next < RowCount(); next += step) {
+    if (!IsSeparator(next)) return next;
+  }
+  return -1;
+}
+
+void CListCtrlBase::keyPressEvent(QKeyEvent* e) {
+  const int key = e->key();
+  if (key == Qt::Key_Up || key == Qt::Key_Down) {
+    const int from = displayed_ >= 0 ? displayed_ : (key == Qt::Key_Down ? -1 : RowCount());
+    const int row = NextEntry(from, key == Qt::Key_Down ? 1 : -1);
+    if (row < 0) return;
+    // Kept in view, as a click can only reach visible rows.
+    if (row < firstRow_) ScrollTo(row);
+    if (row >= firstRow_ + height() / kRowHeight) ScrollTo(row - height() / kRowHeight + 1);
+    emit Clicked(row, 0, RowRect(row).center());
+  } else if (key == Qt::Key_Delete && displayed_ >= 0 && displayed_ < RowCount() && !busy_) {
+    emit Clicked(displayed_, 1, DeleteButtonRect(displayed_).center());
+  } else {
+    e->ignore();
+  }
+}
+
 int CListCtrlBase::RowAt(const QPoint& p) const {
   if (p.x() < 0 || p.x() >= ListWidth() || p.y() < 0) return -1;
   const int row = firstRow_ + p.y() / kRowHeight;
@@ -130,6 +156,7 @@ void CListCtrlBase::paintEvent(QPaintEvent*) {
       DrawPng(p, button.topLeft(), hot ? 363 : 364);
     }
   }
+  if (hasFocus()) DrawFocusMark(p, QRect(0, 0, ListWidth(), height()));
 }
 
 void CListCtrlBase::wheelEvent(QWheelEvent* e) { ScrollTo(firstRow_ - e->angleDelta().y() / 40); }

@@ -57,10 +57,14 @@ class CListCtrlBase : public QWidget {
   void mouseReleaseEvent(QMouseEvent*) override;
   void leaveEvent(QEvent*) override;
   void wheelEvent(QWheelEvent*) override;
-  void keyPressEvent(QKeyEvent*) override {}
+  // Up and Down display the row above or below, Delete asks to delete the displayed one: the
+  // same notifications a click gives.
+  void keyPressEvent(QKeyEvent*) override;
 
  private:
   int RowAt(const QPoint& p) const;
+  // The next row that is not a separator, from `row` in steps of `step`; -1 when none.
+  int NextEntry(int row, int step) const;
   int MaxFirstRow() const;
   void UpdateScrollBar();
 
