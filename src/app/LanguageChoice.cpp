@@ -35,7 +35,7 @@ int ChineseOf(std::string_view rest) {
 
 }  // namespace
 
-std::string_view LanguageCode(int language) {
+std::string_view LanguageFolderCode(int language) {
   for (const auto& [number, code] : kCodes) {
     if (number == language) return code;
   }
@@ -69,7 +69,7 @@ int ChosenLanguage(std::string_view configuredName, std::string_view locale) {
 }
 
 std::string LanguageFile(const std::string& programFolder, int language, std::string_view fileName) {
-  const std::string_view code = LanguageCode(language);
+  const std::string_view code = LanguageFolderCode(language);
   if (!code.empty()) {
     const std::string path = JoinPath(JoinPath(JoinPath(programFolder, kLanguageFolderName), code), fileName);
     std::error_code ec;

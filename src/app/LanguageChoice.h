@@ -11,7 +11,7 @@ namespace cbx {
 inline constexpr std::string_view kLanguageFolderName = "lang";
 
 // The folder code of a language number ("de", "zh_CN", …); empty for English and unknown.
-std::string_view LanguageCode(int language);
+std::string_view LanguageFolderCode(int language);
 // The language a locale name stands for ("de_DE.UTF-8" is German, "zh_HK" Chinese
 // traditional); 0 for English, "C", "POSIX" and languages without tables.
 int LanguageOfLocale(std::string_view locale);

@@ -196,6 +196,17 @@ bool TextTable::GetText(std::uint32_t id, std::string& text, FontSpec* font,
 void TextTable::ClearTexts() { texts_.clear(); }
 void TextTable::ClearFonts() { fonts_.clear(); }
 
+std::string FillPlaceholders(std::string text, std::initializer_list<std::string> values) {
+  std::size_t at = 0;
+  for (const std::string& value : values) {
+    at = text.find("%s", at);
+    if (at == std::string::npos) break;
+    text.replace(at, 2, value);
+    at += value.size();
+  }
+  return text;
+}
+
 const TextTable& EmptyTextTable() {
   static const TextTable kEmpty;
   return kEmpty;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -79,6 +80,9 @@ class TextTable {
 
 // A table with no texts, for front ends that exist before a run has loaded its own.
 const TextTable& EmptyTextTable();
+
+// A text's "%s" placeholders filled in turn with the values; a value's own "%s" stays as it is.
+std::string FillPlaceholders(std::string text, std::initializer_list<std::string> values);
 
 // One line of Font.txt as written, before the face is checked.
 struct FontLine {

@@ -57,17 +57,6 @@ const FindingTexts& TextsOf(CheckedDevice device) {
   return kLens;
 }
 
-std::string Fill(std::string text, std::initializer_list<std::string> values) {
-  std::size_t at = 0;
-  for (const std::string& value : values) {
-    at = text.find("%s", at);
-    if (at == std::string::npos) break;
-    text.replace(at, 2, value);
-    at += value.size();
-  }
-  return text;
-}
-
 // A text of String.txt on one line; the result's name when the table lacks it.
 std::string TableText(const TextTable& texts, int id, int result) {
   std::string text;
@@ -94,13 +83,13 @@ const char* CheckResultName(int result) {
 std::string CheckFinding(const TextTable& texts, const CheckSubject& subject, std::optional<int> result) {
   const FindingTexts& own = TextsOf(subject.device);
   switch (result.value_or(-1)) {
-    case update::kCheckNewer: return Fill(kNewerAvailable, {own.noun, subject.offered, subject.installed});
+    case update::kCheckNewer: return FillPlaceholders(kNewerAvailable, {own.noun, subject.offered, subject.installed});
     case update::kCheckNewest: return TableText(texts, own.upToDate, *result);
     case update::kCheckFailed: return own.checkFailed != 0 ? TableText(texts, own.checkFailed, *result) : kUsbCheckFailed;
     case update::kCheckDockTooOld: return TableText(texts, own.dockTooOld, *result);
     case update::kCheckNoInformation: return TableText(texts, own.noInformation, *result);
-    case update::kCheckProgramTooOld: return Fill(kNeedsNewerProgram, {own.noun, subject.offered});
-    case update::kCheckNotPermitted: return Fill(kNotPermitted, {own.noun, subject.offered});
+    case update::kCheckProgramTooOld: return FillPlaceholders(kNeedsNewerProgram, {own.noun, subject.offered});
+    case update::kCheckNotPermitted: return FillPlaceholders(kNotPermitted, {own.noun, subject.offered});
     default: return subject.versionUnreadable ? kUnreadableNotChecked : kNotChecked;
   }
 }

@@ -76,7 +76,7 @@ TEST(ShippedLanguages, EveryTableHasEveryEnglishTextAndNamesItsLanguage) {
   for (int language = kLanguageJapanese; language <= kLanguageRussian; ++language) {
     if (language == kLanguageEnglish) continue;
     const std::string path = LanguageFile(program, language, kStringFileName);
-    ASSERT_NE(path, JoinPath(program, kStringFileName)) << LanguageCode(language) << " has no text table";
+    ASSERT_NE(path, JoinPath(program, kStringFileName)) << LanguageFolderCode(language) << " has no text table";
     TextTable table;
     ASSERT_TRUE(table.LoadTexts(path));
     EXPECT_EQ(SelectLanguage(table, kLanguageUnknown), language) << path;

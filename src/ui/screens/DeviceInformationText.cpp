@@ -24,14 +24,8 @@ std::string HomeVersionOf(const update::CLensUpdateInfoData& device) {
 }
 
 QString DeleteQuestion(const TextTable& texts, const update::CLensUpdateInfoData& device) {
-  // The text's "%s" placeholders in turn: the product name, then the serial number.
-  QString question = Text(texts, kTextDeleteNamedDevice);
-  for (const std::string& value : {device.productName, device.serialNumber}) {
-    const auto at = question.indexOf(QStringLiteral("%s"));
-    if (at < 0) break;
-    question.replace(at, 2, QString::fromStdString(value));
-  }
-  return question;
+  return QString::fromStdString(FillPlaceholders(Text(texts, kTextDeleteNamedDevice).toStdString(),
+                                                {device.productName, device.serialNumber}));
 }
 
 }  // namespace cbx::ui
