@@ -66,6 +66,7 @@ void CHomeView::ShowScreen(int screenId) {
     }
   }
   if (shown != nullptr && !same) shown->repaint();
+  if (onScreenShown) onScreenShown();
   if (screenId == lens::kScreenStart && onStartScreen) onStartScreen();
   // An EMC test that did not end cleanly starts again whenever its menu comes back.
   const AppState& st = context_.state;

@@ -27,6 +27,8 @@ class CHomeView : public QWidget {
   ScreenBase* Screen(int screenId) const;
   // Told after every switch to the start screen (the title goes empty).
   std::function<void()> onStartScreen;
+  // Told after every switch of screen (the buttons' Alt+letters follow the screen).
+  std::function<void()> onScreenShown;
 
  private:
   ScreenContext& context_;

@@ -26,6 +26,7 @@
 #include "ui/WebPages.h"
 #include "ui/controls/AccessibleControls.h"
 #include "ui/controls/CBasicButton.h"
+#include "ui/controls/Mnemonics.h"
 #include "ui/screens/StartScreen.h"
 
 namespace cbx::ui {
@@ -70,6 +71,7 @@ CMainFrame::CMainFrame(session::SessionRun& run, QtSessionUi& ui) : run_(run), u
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
 
   context_->leaveShownScreen = [this] { return home_->LeaveShownScreen(); };
+  home_->onScreenShown = [this] { AssignMnemonics(this); };
   home_->onStartScreen = [this] {
     top_->SetTitle(QString(), run_.Controller().IsCurrentDeviceShown());
     ShowNextStep();
@@ -186,6 +188,12 @@ void CMainFrame::TellIncompleteHistories() {
     paragraphs << Text(run_.Texts(), textId).replace(QStringLiteral("%s"), path);
   }
   if (!paragraphs.isEmpty()) ui_.AskMessage(kMessageInformation, paragraphs.join(QStringLiteral("\n\n")).toStdString());
+}
+
+void CMainFrame::showEvent(QShowEvent* e) {
+  // Menus added after the window was built (the demo's) keep their letters.
+  AssignMnemonics(this);
+  QMainWindow::showEvent(e);
 }
 
 bool CMainFrame::event(QEvent* e) {

@@ -37,6 +37,7 @@ class CMainFrame : public QMainWindow {
 
  protected:
   bool event(QEvent* e) override;
+  void showEvent(QShowEvent* e) override;
   // Not while a sequence holds the device or a dialog waits for an answer: closing then
   // would cut a transfer short.
   void closeEvent(QCloseEvent* e) override;

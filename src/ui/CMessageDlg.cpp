@@ -1,5 +1,7 @@
 #include "ui/CMessageDlg.h"
 
+#include "ui/controls/Mnemonics.h"
+
 #include <QKeyEvent>
 
 #include <QLinearGradient>
@@ -145,6 +147,7 @@ CMessageDlg::CMessageDlg(const TextTable& texts, int kind, const QString& text, 
       AddButton(kControlGoBack, kTextButtonGoBack, QRect(218, 276, 165, kButtonHeight));
       break;
   }
+  AssignMnemonics(this);
 }
 
 void CMessageDlg::AddButton(int id, int labelId, const QRect& place) {

@@ -34,12 +34,12 @@ std::string DemoMode::ServerUrl() const { return "http://127.0.0.1:" + std::to_s
 std::string DemoMode::DefaultServerFolder() { return (std::filesystem::path(ProgramFolder()) / "server").string(); }
 
 void DemoMode::AddMenu(QMainWindow& window) {
-  QMenu* menu = window.menuBar()->addMenu(QStringLiteral("Demo"));
-  menu->addAction(QStringLiteral("Plug in"), this, [this] { device_->Plug(); });
-  menu->addAction(QStringLiteral("Unplug"), this, [this] { device_->Unplug(); });
-  menu->addAction(QStringLiteral("Take off the attached device"), this, [this] { device_->Unmount(); });
-  QMenu* mount = menu->addMenu(QStringLiteral("Mount"));
-  QMenu* swap = menu->addMenu(QStringLiteral("Become"));
+  QMenu* menu = window.menuBar()->addMenu(QStringLiteral("De&mo"));
+  menu->addAction(QStringLiteral("&Plug in"), this, [this] { device_->Plug(); });
+  menu->addAction(QStringLiteral("&Unplug"), this, [this] { device_->Unplug(); });
+  menu->addAction(QStringLiteral("&Take off the attached device"), this, [this] { device_->Unmount(); });
+  QMenu* mount = menu->addMenu(QStringLiteral("&Mount"));
+  QMenu* swap = menu->addMenu(QStringLiteral("&Become"));
   for (const std::string& name : sim::ShippedProfileNames()) {
     const QString label = QString::fromStdString(name);
     swap->addAction(label, this, [this, name] { device_->Swap(sim::LoadProfile(name)); });

@@ -54,6 +54,20 @@ bool IsCut(const QFontMetrics& metrics, const QRect& rect, int flags, const QStr
 
 void SetTextCutListener(TextCutListener listener) { CutListener() = std::move(listener); }
 
+namespace {
+// The text as the painter's mnemonic drawing reads it: '&' before the underlined letter, and
+// every '&' of the text itself doubled.
+QString WithMnemonicMark(const QString& text, int index) {
+  QString marked;
+  for (int i = 0; i < text.size(); ++i) {
+    if (i == index) marked += QLatin1Char('&');
+    marked += text[i];
+    if (text[i] == QLatin1Char('&')) marked += QLatin1Char('&');
+  }
+  return marked;
+}
+}  // namespace
+
 void DrawTextItem(QPainter& painter, const QRect& rect, const TextItem& item, unsigned format) {
   if (item.text.isEmpty()) return;
   const QFontMetrics metrics(item.font);
@@ -72,7 +86,11 @@ void DrawTextItem(QPainter& painter, const QRect& rect, const TextItem& item, un
   painter.setRenderHint(QPainter::TextAntialiasing);
   painter.setFont(item.font);
   painter.setPen(item.color);
-  painter.drawText(rect, flags, text);
+  if (item.mnemonic >= 0 && item.mnemonic < item.text.size() && text == item.text) {
+    painter.drawText(rect, flags | Qt::TextShowMnemonic, WithMnemonicMark(text, item.mnemonic));
+  } else {
+    painter.drawText(rect, flags, text);
+  }
   painter.restore();
 }
 

@@ -44,6 +44,8 @@ struct TextItem {
   QString text;
   QColor color = kTitleText;
   QFont font;
+  // The index of the letter drawn underlined as the control's Alt+letter; -1 for none.
+  int mnemonic = -1;
 };
 
 // The item with this id; an id the table lacks gives an empty text in the default look.

@@ -51,7 +51,27 @@ void CBasicButton::SetLabel(const TextItem& label, unsigned format) {
   setText(label.text);
   customRect_ = {};
   FitLabel();
+  ApplyMnemonic();
   update();
+}
+
+void CBasicButton::SetMnemonic(QChar key) {
+  mnemonic_ = key.toUpper();
+  ApplyMnemonic();
+  update();
+}
+
+void CBasicButton::ApplyMnemonic() {
+  // The key's letter where it starts a word, else its first place in the label.
+  label_.mnemonic = -1;
+  for (int i = 0; !mnemonic_.isNull() && i < label_.text.size(); ++i) {
+    if (label_.text[i].toUpper() != mnemonic_) continue;
+    const bool wordStart = i == 0 || !label_.text[i - 1].isLetterOrNumber();
+    if (label_.mnemonic < 0 || wordStart) label_.mnemonic = i;
+    if (wordStart) break;
+  }
+  // Set even when there is none: setText makes a mnemonic of any '&' in a label.
+  setShortcut(label_.mnemonic < 0 ? QKeySequence() : QKeySequence(QKeyCombination(Qt::AltModifier, Qt::Key(mnemonic_.unicode()))));
 }
 
 void CBasicButton::SetStyle(int style) {

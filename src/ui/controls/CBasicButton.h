@@ -27,6 +27,10 @@ class CBasicButton : public QAbstractButton {
   void SetLabel(const TextItem& label, unsigned format);
   // The option buttons switch between their selected and unselected looks.
   void SetStyle(int style);
+  // Alt+`key` presses the button and the key's letter in the label is underlined; a null key,
+  // or a label without that letter, leaves the button without one.
+  void SetMnemonic(QChar key);
+  QChar Mnemonic() const { return mnemonic_; }
   int Style() const { return style_; }
   static QSize StyleSize(int style);
   // Tests: what a paint would show.
@@ -46,6 +50,7 @@ class CBasicButton : public QAbstractButton {
 
  private:
   void FitLabel();
+  void ApplyMnemonic();
 
   int style_;
   int capWidth_;
@@ -54,6 +59,7 @@ class CBasicButton : public QAbstractButton {
   QColor disabledColor_;
   unsigned format_;
   QRect customRect_;
+  QChar mnemonic_;
   bool tracking_ = false;
   bool clicked_ = false;
 };
