@@ -11,6 +11,7 @@ inline constexpr int kTextNoDeviceConnected = 200;  // No device connected
 inline constexpr int kTextProductWebsite = 201;  // Product Website
 inline constexpr int kTextNoLensAttached = 202;  // No lens attached
 inline constexpr int kTextConnectionHistory = 203;  // Connection History (the history list, for screen readers)
+inline constexpr int kTextAfZone = 204;  // Zone %d (an AF fine-adjustment cell's distance zone, for screen readers)
 
 // The start screen.
 inline constexpr int kTextConnectDevice = 1000;  // Connect your USB dock, mount converter or flash unit.

@@ -4,6 +4,7 @@
 
 #include <QAccessible>
 #include <QAccessibleValueInterface>
+#include <QTest>
 #include <algorithm>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "ui/controls/CSpinBase.h"
 #include "ui/controls/CStaticBase.h"
 #include "ui/controls/CTrackBarBase.h"
+#include "ui/screens/AfFineAdjustmentScreen.h"
 #include "ui/screens/LensHomeScreen.h"
 
 namespace cbx::ui {
@@ -70,16 +72,29 @@ TEST_F(AccessibilityTest, NumberControlsTellAndAnnounceTheirValues) {
     heard.emplace_back(event.object(), event.value().toInt());
   });
   ConnectLens();
+  const auto was = [&](QObject* control, int value) {
+    return std::find(heard.begin(), heard.end(), std::make_pair(control, value)) != heard.end();
+  };
   auto* spin = frame_->HomeView()->Screen(8)->findChild<CSpinBase*>();
   auto* slider = frame_->HomeView()->Screen(2)->findChild<CTrackBarBase*>();
   ASSERT_NE(spin, nullptr);
   ASSERT_NE(slider, nullptr);
   spin->SetValue(spin->Minimum() + 2);
   slider->SetPosition(slider->Minimum() + 1);
+  // An AF cell: the row names its focal length and the chosen cell's zone, and a new value
+  // of the cell is announced by its row.
+  frame_->HomeView()->ShowScreen(2);
+  auto* af = static_cast<AfFineAdjustmentScreen*>(frame_->HomeView()->Screen(2));
+  CAFAdjustGrid* row = af->Grid(1);
+  QTest::keyClick(row, Qt::Key_Right);
+  QTest::keyClick(row, Qt::Key_Right);
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(row)->text(QAccessible::Name),
+            QString::fromStdString(row->State().label) + QStringLiteral(", Zone 2"));
+  const int cell = row->SelectedValue();
+  QTest::keyClick(af->Spin(), Qt::Key_Up);
   SetValueAnnouncementListener({});
-  const auto was = [&](QObject* control, int value) {
-    return std::find(heard.begin(), heard.end(), std::make_pair(control, value)) != heard.end();
-  };
+  EXPECT_TRUE(was(row, cell + 1));
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(row)->valueInterface()->currentValue().toInt(), cell + 1);
   EXPECT_TRUE(was(spin, spin->Minimum() + 2));
   EXPECT_TRUE(was(slider, slider->Minimum() + 1));
   QAccessibleValueInterface* value = QAccessible::queryAccessibleInterface(spin)->valueInterface();

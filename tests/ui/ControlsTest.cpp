@@ -1,12 +1,16 @@
 // The control kit's button: its pictures by state, its label and its styles.
 #include <gtest/gtest.h>
 
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QPainter>
 #include <QTest>
 
 #include "ui/Theme.h"
 #include "ui/controls/CAFAdjustGrid.h"
 #include "ui/controls/CBasicButton.h"
+#include "ui/controls/CFlmtSliderNeo.h"
+#include "ui/controls/Mnemonics.h"
 #include "ui/controls/CProgressBarBase.h"
 #include "ui/controls/CSpinBase.h"
 #include "ui/controls/CTrackBarBase.h"
@@ -141,6 +145,100 @@ TEST(Controls, ArrowKeysStepTheSpinControlTheSliderAndTheAfCell) {
   for (const QWidget* control : std::initializer_list<const QWidget*>{&spin, &slider, &grid}) {
     EXPECT_TRUE(control->focusPolicy() & Qt::TabFocus);
   }
+}
+
+// The limiter's scale runs from the right end, as the lenses draw it: Left raises the index.
+TEST(FocusLimiterSlider, EachHandleIsATabStopAndTheKeysMoveItAlongTheScale) {
+  QWidget screen;
+  auto* slider = new CFlmtSliderNeo(&screen);
+  auto* after = new CBasicButton(kStyleNormal, Label("Back"), kButtonLabelFormat, &screen);
+  after->move(0, CFlmtSliderNeo::kHeight);
+  std::vector<CFlmtSliderInfo> ticks;
+  for (int i = 0; i <= 20; ++i) ticks.push_back(CFlmtSliderInfo{400 - 20 * i, 0, 0});
+  slider->SetTicks(ticks);
+  slider->SetFirstRange(0, 20);
+  slider->SetSecondRange(0, 20);
+  slider->SetFirstPosition(5);
+  slider->SetSecondPosition(15);
+  screen.show();
+  screen.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&screen));
+  std::vector<FlmtTrackChange> changed;
+  QObject::connect(slider, &CFlmtSliderNeo::TrackChanged, [&](const FlmtTrackChange& c) { changed.push_back(c); });
+  slider->setFocus(Qt::TabFocusReason);
+  const auto key = [&](Qt::Key k, Qt::KeyboardModifiers m = {}) { QTest::keyClick(QApplication::focusWidget(), k, m); };
+  key(Qt::Key_Left);
+  key(Qt::Key_PageDown);
+  EXPECT_EQ(slider->FirstPosition(), 16);
+  key(Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), slider);
+  EXPECT_EQ(slider->KeyHandle(), CFlmtSliderNeo::kSecondHandle);
+  key(Qt::Key_Right);
+  EXPECT_EQ(slider->SecondPosition(), 14);
+  key(Qt::Key_End);
+  EXPECT_EQ(slider->SecondPosition(), 0);
+  key(Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), after);
+  key(Qt::Key_Tab, Qt::ShiftModifier);
+  EXPECT_EQ(slider->KeyHandle(), CFlmtSliderNeo::kSecondHandle);
+  key(Qt::Key_Tab, Qt::ShiftModifier);
+  key(Qt::Key_Home);
+  EXPECT_EQ(slider->FirstPosition(), 20);
+  // Each key acts as a press and release: the parent hears the finished move.
+  ASSERT_EQ(changed.size(), 5u);
+  const FlmtTrackChange last = changed.back();
+  EXPECT_EQ(last.part, -1);
+  EXPECT_EQ(last.first, 20);
+  EXPECT_EQ(last.second, 0);
+}
+
+TEST(Mnemonics, ALabelsLetterIsAFreeWordStartElseAnyFreeLetter) {
+  struct Case {
+    const char* label;
+    QString taken;
+    int index;
+  };
+  const Case cases[] = {
+      {"Clear All", {}, 0},
+      {"Clear All", QStringLiteral("C"), 6},
+      {"Write", QStringLiteral("W"), 1},
+      {"Firmware-Update", QStringLiteral("F"), 9},
+      {"Обновить", {}, 0},
+      {"ファイル", {}, -1},
+      {"24 mm", {}, 0},
+      {"AB", QStringLiteral("AB"), -1},
+  };
+  for (const Case& c : cases) {
+    QSet<QChar> taken(c.taken.begin(), c.taken.end());
+    EXPECT_EQ(ChooseMnemonic(QString::fromUtf8(c.label), taken), c.index) << c.label << " taken " << c.taken.toStdString();
+  }
+}
+
+// The letters skip the menu titles', follow the reading order, leave hidden buttons out, and
+// Alt+letter presses the button.
+TEST(Mnemonics, ShownButtonsGetLettersApartFromTheMenusAndAltPressesThem) {
+  QMainWindow window;
+  for (const char* title : {"&Datei", "&Hilfe", "De&mo"}) window.menuBar()->addMenu(QString::fromUtf8(title));
+  auto* central = new QWidget(&window);
+  window.setCentralWidget(central);
+  std::vector<CBasicButton*> buttons;
+  for (const char* label : {"Datei holen", "Hilfe", "Mehr", "Ende", "Zurück"}) {
+    buttons.push_back(new CBasicButton(kStyleNormal, Label(label), kButtonLabelFormat, central));
+    buttons.back()->move(0, 30 * static_cast<int>(buttons.size()));
+  }
+  buttons.back()->SetMnemonic(QChar('Z'));
+  buttons.back()->hide();
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  AssignMnemonics(&window);
+  QString letters;
+  for (const CBasicButton* button : buttons) letters += button->Mnemonic().isNull() ? QChar('-') : button->Mnemonic();
+  EXPECT_EQ(letters, QStringLiteral("AIEN-"));
+  QSignalSpy pressed(buttons[2], &QAbstractButton::clicked);
+  QTest::keyClick(&window, Qt::Key_E, Qt::AltModifier);
+  // A shortcut shows the press before the click, as a mouse would.
+  EXPECT_TRUE(test::WaitUntil([&] { return pressed.count() == 1; }, 2000));
 }
 
 TEST(TrackBar, DraggingFarOffTheSliderPutsTheThumbBack) {

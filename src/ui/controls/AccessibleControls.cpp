@@ -71,13 +71,16 @@ QAccessibleInterface* ControlFactory(const QString&, QObject* object) {
                                  [track] { return Range{track->Minimum(), track->Maximum()}; });
   }
   if (auto* limiter = qobject_cast<CFlmtSliderNeo*>(object)) {
-    return new AccessibleControl(limiter, QAccessible::Slider, {}, [limiter] { return limiter->FirstPosition(); });
+    return new AccessibleControl(limiter, QAccessible::Slider, {}, [limiter] { return limiter->KeyHandlePosition(); });
   }
   if (auto* progress = qobject_cast<CProgressBarBase*>(object)) {
     return new AccessibleControl(progress, QAccessible::ProgressBar, {}, [progress] { return progress->Position(); });
   }
   if (auto* list = qobject_cast<CListCtrlBase*>(object)) return new AccessibleControl(list, QAccessible::List, {});
-  if (auto* grid = qobject_cast<CAFAdjustGrid*>(object)) return new AccessibleControl(grid, QAccessible::Table, {});
+  if (auto* grid = qobject_cast<CAFAdjustGrid*>(object)) {
+    return new AccessibleControl(grid, QAccessible::Table, {}, [grid] { return grid->SelectedValue(); },
+                                 [] { return Range{lens::kAfValueMin, lens::kAfValueMax}; });
+  }
   return nullptr;
 }
 

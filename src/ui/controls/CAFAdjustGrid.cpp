@@ -62,7 +62,15 @@ void CAFAdjustGrid::mousePressEvent(QMouseEvent* e) {
   emit GridSelected(this);
 }
 
+int CAFAdjustGrid::SelectedValue() const {
+  return state_.selectedCell < 0 ? 0 : state_.value[static_cast<std::size_t>(state_.selectedCell)];
+}
+
 void CAFAdjustGrid::keyPressEvent(QKeyEvent* e) {
+  if ((e->key() == Qt::Key_Up || e->key() == Qt::Key_Down) && isEnabled()) {
+    emit RowStep(this, e->key() == Qt::Key_Up ? -1 : 1);
+    return;
+  }
   const int step = e->key() == Qt::Key_Left ? -1 : e->key() == Qt::Key_Right ? 1 : 0;
   if (step == 0 || !isEnabled()) return e->ignore();
   const int from = state_.selectedCell < 0 ? (step > 0 ? -1 : lens::kAfGridCells) : state_.selectedCell;

@@ -29,17 +29,22 @@ class CAFAdjustGrid : public QWidget {
   static int CellAt(const QPoint& p);
   // What a cell shows: "+3", "0", "-2", or nothing before a value was loaded.
   QString CellText(int cell) const;
+  // The selected cell's value (0 with none selected), for assistive technology.
+  int SelectedValue() const;
 
  signals:
   // UM_GRID_SELECTED
   void GridSelected(CAFAdjustGrid* grid);
+  // Up (-1) or Down (+1): the same cell of the row above or below is asked for.
+  void RowStep(CAFAdjustGrid* grid, int step);
 
  protected:
   void paintEvent(QPaintEvent*) override;
   void mousePressEvent(QMouseEvent*) override;
   void mouseDoubleClickEvent(QMouseEvent* e) override { mousePressEvent(e); }
   void wheelEvent(QWheelEvent*) override {}
-  // Left and Right select the neighbouring cell of the row.
+  // Left and Right select the neighbouring cell of the row; Up and Down ask for the row
+  // above or below.
   void keyPressEvent(QKeyEvent*) override;
 
  private:

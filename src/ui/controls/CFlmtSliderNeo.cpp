@@ -3,6 +3,7 @@
 #include "ui/controls/AccessibleControls.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
@@ -35,6 +36,7 @@ bool IsStepPart(CFlmtSliderNeo::Part part) {
 CFlmtSliderNeo::CFlmtSliderNeo(QWidget* parent) : QWidget(parent) {
   setFixedSize(kWidth, kHeight);
   setMouseTracking(true);
+  setFocusPolicy(Qt::TabFocus);
   connect(&timer_, &QTimer::timeout, this, [this] {
     // A release that never reached us (the window lost the pointer) ends the part too.
     if ((QGuiApplication::mouseButtons() & Qt::LeftButton) == 0) {
@@ -79,6 +81,7 @@ void CFlmtSliderNeo::SetSecondPosition(int position) {
 
 void CFlmtSliderNeo::SetSecondHandleShown(bool shown) {
   secondShown_ = shown;
+  if (!shown) keyHandle_ = kFirstHandle;
   update();
 }
 
@@ -138,7 +141,7 @@ void CFlmtSliderNeo::Move(Handle& h, int position) {
   const int clamped = std::clamp(position, h.min, h.max);
   if (clamped == h.position) return;
   h.position = clamped;
-  if (&h == &first_) AnnounceValue(this, clamped);
+  if (&h == (keyHandle_ == kSecondHandle ? &second_ : &first_)) AnnounceValue(this, clamped);
   repaint();
   Notify();
 }
@@ -211,6 +214,47 @@ void CFlmtSliderNeo::leaveEvent(QEvent*) {
   }
 }
 
+int CFlmtSliderNeo::KeyTarget(int key) const {
+  const Handle& h = keyHandle_ == kSecondHandle ? second_ : first_;
+  // Left and Right go the way the scale is drawn, whichever way the indices run.
+  const int left = LeftwardStep();
+  switch (key) {
+    case Qt::Key_Left:
+    case Qt::Key_Down: return h.position + left;
+    case Qt::Key_Right:
+    case Qt::Key_Up: return h.position - left;
+    case Qt::Key_PageDown: return h.position + left * kCoarseStep;
+    case Qt::Key_PageUp: return h.position - left * kCoarseStep;
+    case Qt::Key_Home: return left > 0 ? h.max : h.min;
+    case Qt::Key_End: return left > 0 ? h.min : h.max;
+    default: return h.position;
+  }
+}
+
+void CFlmtSliderNeo::keyPressEvent(QKeyEvent* e) {
+  const int target = KeyTarget(e->key());
+  Handle& h = keyHandle_ == kSecondHandle ? second_ : first_;
+  if (!isEnabled() || part_ != kNone || target == h.position) return e->ignore();
+  // As a press on the handle and its release: the parent takes the new range at once.
+  Move(h, target);
+}
+
+void CFlmtSliderNeo::focusInEvent(QFocusEvent* e) {
+  keyHandle_ = e->reason() == Qt::BacktabFocusReason && secondShown_ ? kSecondHandle : kFirstHandle;
+  update();
+}
+
+bool CFlmtSliderNeo::focusNextPrevChild(bool next) {
+  const Part other = next ? kSecondHandle : kFirstHandle;
+  if (hasFocus() && keyHandle_ != other && secondShown_) {
+    keyHandle_ = other;
+    AnnounceValue(this, KeyHandlePosition());
+    update();
+    return true;
+  }
+  return QWidget::focusNextPrevChild(next);
+}
+
 void CFlmtSliderNeo::paintEvent(QPaintEvent*) {
   QPainter p(this);
   if (!background_.isNull()) {
@@ -241,6 +285,10 @@ void CFlmtSliderNeo::paintEvent(QPaintEvent*) {
     DrawPng(p, HandleRect(second_, false).topLeft(), lit(kSecondHandle) ? kHandle2Lit : kHandle2);
   }
   DrawPng(p, HandleRect(first_, true).topLeft(), lit(kFirstHandle) ? kHandle1Lit : kHandle1);
+  if (hasFocus()) {
+    const bool first = keyHandle_ != kSecondHandle;
+    DrawFocusMark(p, HandleRect(first ? first_ : second_, first).adjusted(-4, -4, 4, 4));
+  }
 }
 
 }  // namespace cbx::ui

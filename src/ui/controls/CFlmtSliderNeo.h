@@ -1,6 +1,8 @@
 // The focus limiter's slider: the lens's distance-scale picture with two handles that sit on
 // ticks. A handle follows the pointer to the nearest tick; the arrow parts and the track
-// beside handle 1 step it at once and again every 100 ms while the button is held.
+// beside handle 1 step it at once and again every 100 ms while the button is held. From the
+// keyboard each shown handle is a Tab stop of its own; the arrows move it one tick along the
+// scale, Page Up/Down ten, Home/End to the ends of its range.
 #pragma once
 
 #include <QImage>
@@ -55,6 +57,11 @@ class CFlmtSliderNeo : public QWidget {
   void SetSecondHandleShown(bool shown);
   bool SecondHandleShown() const { return secondShown_; }
 
+  // The handle the keys move: kFirstHandle or kSecondHandle.
+  Part KeyHandle() const { return keyHandle_; }
+  // Its position, which assistive technology reads as the slider's value.
+  int KeyHandlePosition() const { return keyHandle_ == kSecondHandle ? second_.position : first_.position; }
+
   Part ActivePart() const { return part_; }
   int RepeatCount() const { return repeat_; }
   // Where each part is, in the control's coordinates (the page parts: the track beside
@@ -75,7 +82,11 @@ class CFlmtSliderNeo : public QWidget {
   void mouseDoubleClickEvent(QMouseEvent* e) override { mousePressEvent(e); }
   void leaveEvent(QEvent*) override;
   void wheelEvent(QWheelEvent*) override {}
-  void keyPressEvent(QKeyEvent*) override {}
+  void keyPressEvent(QKeyEvent*) override;
+  void focusInEvent(QFocusEvent*) override;
+  void focusOutEvent(QFocusEvent*) override { update(); }
+  // Tab moves from handle 1 to handle 2 before it leaves the slider, Shift+Tab back.
+  bool focusNextPrevChild(bool next) override;
 
  private:
   struct Handle {
@@ -98,12 +109,15 @@ class CFlmtSliderNeo : public QWidget {
   void Move(Handle& h, int position);
   void Notify();
   void StepActivePart(int step);
+  // The position `key` sends the keyboard's handle to; its own position for other keys.
+  int KeyTarget(int key) const;
 
   QImage background_;
   std::vector<CFlmtSliderInfo> ticks_;
   Handle first_, second_;
   bool secondShown_ = true;
   Part part_ = kNone;
+  Part keyHandle_ = kFirstHandle;
   Part hover_ = kNone;
   int repeat_ = 0;
   QPoint pointer_;

@@ -6,6 +6,7 @@
 
 #include "app/Log.h"
 #include "app/ReportFunctions.h"
+#include "ui/controls/AccessibleControls.h"
 #include "ui/controls/CAFAdjustGrid.h"
 #include "ui/controls/CBasicButton.h"
 #include "ui/controls/CSpinBase.h"
@@ -40,13 +41,17 @@ void AfFineAdjustmentScreen::LayOut() {
   connect(slider_, &CTrackBarBase::TrackChanged, this, [this](int position) { OnSliderMoved(position); });
   for (std::size_t k = 0; k < grids_.size(); ++k) {
     grids_[k] = new CAFAdjustGrid(cells_[k], 0, this);
-    grids_[k]->setAccessibleName(TextOf(kTextAfFineTitle));
     connect(grids_[k], &CAFAdjustGrid::GridSelected, this, [this](CAFAdjustGrid* grid) { OnGridSelected(grid); });
+    connect(grids_[k], &CAFAdjustGrid::RowStep, this, [this](CAFAdjustGrid* grid, int step) { OnRowStep(grid, step); });
   }
   description_ = AddText(QRect(40, 336, 572, 56), kTextAfFineNote, kFormatWordBreak);
   clear_ = AddLensButton(kStyleNormal, kTextAfFineClearAll, QRect(177, 404, 0, 0), [this] { ClearAll(); });
   write_ = AddLensButton(kStyleNormal, kTextAfFineWrite, QRect(332, 404, 0, 0), [this] { Write(); });
   back_ = AddButton(kStyleNormal, kTextAfFineBack, QRect(487, 404, 0, 0), [this] { BackFlow(lens::kScreenCustomMenu); });
+  // Tab goes from the table to the value of the chosen cell, then to the buttons.
+  std::vector<QWidget*> order(grids_.begin(), grids_.end());
+  order.insert(order.end(), {spin_, slider_, clear_, write_, back_});
+  for (std::size_t i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
   ClearSelection();
 }
 
@@ -90,7 +95,11 @@ void AfFineAdjustmentScreen::Refresh() {
 
 void AfFineAdjustmentScreen::ClearSelection() {
   current_ = -1;
-  for (CAFAdjustGrid* grid : grids_) grid->SetSelectedCell(-1);
+  SetTabRow(0);
+  for (CAFAdjustGrid* grid : grids_) {
+    grid->SetSelectedCell(-1);
+    NameGrid(grid);
+  }
   slider_->SetRange(lens::kAfValueMin, lens::kAfValueMax);
   slider_->SetPosition(0);
   slider_->setEnabled(false);
@@ -103,8 +112,10 @@ void AfFineAdjustmentScreen::OnGridSelected(CAFAdjustGrid* grid) {
   if (it == grids_.end() || grid->SelectedCell() < 0) return;
   for (CAFAdjustGrid* other : grids_) {
     if (other != grid) other->SetSelectedCell(-1);
+    NameGrid(other);
   }
   current_ = static_cast<int>(it - grids_.begin());
+  SetTabRow(current_);
   const auto cell = static_cast<std::size_t>(grid->SelectedCell());
   const std::int32_t base = grid->State().base[cell];
   const int shown = lens::ClampAfCell(grid->State().value[cell], base);
@@ -115,6 +126,31 @@ void AfFineAdjustmentScreen::OnGridSelected(CAFAdjustGrid* grid) {
   slider_->SetRange(low, high);
   slider_->SetPosition(shown);
   slider_->setEnabled(true);
+}
+
+void AfFineAdjustmentScreen::OnRowStep(CAFAdjustGrid* grid, int step) {
+  const auto it = std::find(grids_.begin(), grids_.end(), grid);
+  const auto row = static_cast<int>(it - grids_.begin()) + step;
+  if (it == grids_.end() || row < 0 || row >= gridCount_) return;
+  CAFAdjustGrid* next = grids_[static_cast<std::size_t>(row)];
+  next->SetSelectedCell(std::max(grid->SelectedCell(), 0));
+  next->setFocus(Qt::TabFocusReason);
+  OnGridSelected(next);
+}
+
+void AfFineAdjustmentScreen::SetTabRow(int row) {
+  for (std::size_t k = 0; k < grids_.size(); ++k) {
+    grids_[k]->setFocusPolicy(static_cast<int>(k) == row ? Qt::TabFocus : Qt::NoFocus);
+  }
+}
+
+void AfFineAdjustmentScreen::NameGrid(CAFAdjustGrid* grid) {
+  QString name = QString::fromStdString(grid->State().label);
+  if (name.isEmpty()) name = TextOf(kTextAfFineTitle);
+  if (grid->SelectedCell() >= 0) {
+    name += QStringLiteral(", ") + TextOf(kTextAfZone).replace(QStringLiteral("%d"), QString::number(grid->SelectedCell() + 1));
+  }
+  grid->setAccessibleName(name);
 }
 
 void AfFineAdjustmentScreen::OnSliderMoved(int position) {
@@ -137,6 +173,7 @@ void AfFineAdjustmentScreen::EditSelectedCell(int value) {
   } catch (const lens::LensModelArgumentError&) {
     UpdateWriteButton();  // the product information gives this grid no rows
   }
+  AnnounceValue(grid, grid->SelectedValue());
   grid->update();
 }
 

@@ -34,6 +34,12 @@ class AfFineAdjustmentScreen : public CustomisationScreen {
  private:
   // UM_GRID_SELECTED, UM_TRACK_CHANGED and UM_SPIN_CHANGED.
   void OnGridSelected(CAFAdjustGrid* grid);
+  // The row above or below takes the selection (and the focus) at the same cell.
+  void OnRowStep(CAFAdjustGrid* grid, int step);
+  // A grid's accessible name: its focal length and, with a cell selected, the cell's zone.
+  void NameGrid(CAFAdjustGrid* grid);
+  // The table is one Tab stop: the row with the selection, else the first.
+  void SetTabRow(int row);
   void OnSliderMoved(int position);
   void OnSpinChanged(int value);
   // The selected cell takes the value; the Write button follows the change test.
