@@ -25,6 +25,11 @@ using Clock = std::chrono::steady_clock;
 // How soon the bench notices Ctrl+C between events: the signal handler only sets a flag.
 constexpr auto kInterruptCheck = std::chrono::milliseconds(100);
 
+// A status event carries the new status in the high half of its word.
+constexpr int kNewStatusShift = 16;
+constexpr std::uintptr_t kStatusMask = 0xFFFF;
+int NewStatusOf(const Event& e) { return static_cast<int>((e.wParam >> kNewStatusShift) & kStatusMask); }
+
 struct ServiceArgs {
   bool json = false;
   bool update = false;
@@ -223,7 +228,7 @@ class ServiceBench {
 
   // The steps a bench watches for before mounting the next lens.
   void TellRemoval(const Event& e) {
-    if (e.message == WM_DOCK_STATUS && ((e.wParam >> 16) & 0xFFFF) == dock::kStatusNotFinished) {
+    if (e.message == WM_DOCK_STATUS && NewStatusOf(e) == dock::kStatusNotFinished) {
       ui_.Emit({{"event", "taken-off"}});
     }
     if (wasConnected_ && !run_.State().session.dockConnected && !run_.State().session.restartPending) {

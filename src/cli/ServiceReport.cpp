@@ -1,6 +1,7 @@
 #include "cli/ServiceReport.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 
@@ -12,6 +13,7 @@ namespace {
 
 constexpr const char* kCsvLineEnd = "\r\n";  // RFC 4180 ends records with CRLF
 constexpr int kJsonIndent = 2;
+constexpr double kTenths = 10;  // durations are given to a tenth of a second
 
 const std::vector<std::string>& Columns() {
   static const std::vector<std::string> columns{"time",          "kind",         "product", "serialNumber",
@@ -42,7 +44,7 @@ nlohmann::ordered_json RowJson(const ServiceRow& row) {
           {"versionAfter", row.versionAfter},
           {"check", row.check},
           {"outcome", row.outcome},
-          {"seconds", std::stod(SecondsText(row.seconds))}};
+          {"seconds", std::round(row.seconds * kTenths) / kTenths}};
 }
 
 std::string CsvRecord(const std::vector<std::string>& fields) {
