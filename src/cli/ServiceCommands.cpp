@@ -172,6 +172,10 @@ class ServiceBench {
       return false;
     }
     report_.emplace(args_.report, *format);
+    if (!report_->KeepEarlierRows()) {
+      std::cerr << "calibrix-cli: " << args_.report << " is there but is not a service report; it is left alone\n";
+      return false;
+    }
     if (report_->Save()) return true;
     std::cerr << "calibrix-cli: cannot write the report " << args_.report << "\n";
     return false;

@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "app/DurableFile.h"
+#include "app/FileBytes.h"
 
 namespace cbx::cli {
 
@@ -69,6 +70,21 @@ std::optional<ServiceReport::Format> ServiceReport::FormatOf(const std::string& 
   return std::nullopt;
 }
 
+bool ServiceReport::KeepEarlierRows() {
+  const auto earlier = ReadFileBytes(path_);
+  if (!earlier || earlier->empty()) return true;
+  if (format_ == Format::kCsv) {
+    if (earlier->rfind(CsvRecord(Columns()) + kCsvLineEnd, 0) != 0) return false;
+    earlierCsv_ = *earlier;
+    if (earlierCsv_.back() != '\n') earlierCsv_ += kCsvLineEnd;
+    return true;
+  }
+  auto rows = nlohmann::ordered_json::parse(*earlier, nullptr, false);
+  if (!rows.is_array()) return false;
+  earlierJson_ = std::move(rows);
+  return true;
+}
+
 bool ServiceReport::Append(ServiceRow row) {
   rows_.push_back(std::move(row));
   return Save();
@@ -78,11 +94,11 @@ bool ServiceReport::Save() const { return WriteFileDurably(path_, Content()); }
 
 std::string ServiceReport::Content() const {
   if (format_ == Format::kJson) {
-    nlohmann::ordered_json rows = nlohmann::ordered_json::array();
+    nlohmann::ordered_json rows = earlierJson_;
     for (const ServiceRow& r : rows_) rows.push_back(RowJson(r));
     return rows.dump(kJsonIndent, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
   }
-  std::string text = CsvRecord(Columns()) + kCsvLineEnd;
+  std::string text = earlierCsv_.empty() ? CsvRecord(Columns()) + kCsvLineEnd : earlierCsv_;
   for (const ServiceRow& r : rows_) {
     text += CsvRecord({r.time, r.kind, r.product, r.serialNumber, r.versionBefore, r.versionAfter, r.check,
                        r.outcome, SecondsText(r.seconds)}) +

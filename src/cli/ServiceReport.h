@@ -34,6 +34,9 @@ class ServiceReport {
   static std::optional<Format> FormatOf(const std::string& path);
 
   ServiceReport(std::string path, Format format) : path_(std::move(path)), format_(format) {}
+  // A report already at the path is continued, never overwritten: its rows stay and the new
+  // ones follow. False when the file is there but is not a report of this format.
+  bool KeepEarlierRows();
   // Adds the row and replaces the file with every row so far; false when the file could not
   // be written (the rows are kept and written with the next one).
   bool Append(ServiceRow row);
@@ -47,6 +50,8 @@ class ServiceReport {
   std::string path_;
   Format format_;
   std::vector<ServiceRow> rows_;
+  std::string earlierCsv_;  // an earlier CSV report, header and rows, as it was
+  nlohmann::ordered_json earlierJson_ = nlohmann::ordered_json::array();
 };
 
 // Now, as "2026-12-13T21:40:05Z".

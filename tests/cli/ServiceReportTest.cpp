@@ -52,5 +52,28 @@ TEST(ServiceReport, JsonReportIsOneArrayOfEveryRowSoFar) {
   EXPECT_EQ(rows[1]["serialNumber"], "33333333");
 }
 
+// A bench started again on the same report adds to it; a file that is no report stays as it is.
+TEST(ServiceReport, AnEarlierReportIsContinuedNeverOverwritten) {
+  test::TempDir dir;
+  for (const char* name : {"bench.csv", "bench.json"}) {
+    const std::string path = dir / name;
+    const auto format = *cli::ServiceReport::FormatOf(path);
+    cli::ServiceRow row;
+    row.serialNumber = "11111111";
+    ASSERT_TRUE(cli::ServiceReport(path, format).Append(row));
+    cli::ServiceReport again(path, format);
+    ASSERT_TRUE(again.KeepEarlierRows()) << name;
+    row.serialNumber = "22222222";
+    ASSERT_TRUE(again.Append(row));
+    const std::string text = test::ReadFile(path);
+    EXPECT_NE(text.find("11111111"), std::string::npos) << text;
+    EXPECT_NE(text.find("22222222"), std::string::npos) << text;
+
+    std::ofstream(path, std::ios::trunc) << "my notes\n";
+    EXPECT_FALSE(cli::ServiceReport(path, format).KeepEarlierRows()) << name;
+    EXPECT_EQ(test::ReadFile(path), "my notes\n");
+  }
+}
+
 }  // namespace
 }  // namespace cbx
