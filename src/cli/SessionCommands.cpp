@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <csignal>
 #include <iostream>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -12,6 +11,7 @@
 #include "cli/CheckFindings.h"
 #include "cli/DeviceConnection.h"
 #include "cli/HistoryNotice.h"
+#include "cli/InterruptWatch.h"
 #include "cli/RecordJson.h"
 #include "cli/RunBound.h"
 #include "cli/TerminalUi.h"
@@ -35,10 +35,6 @@ struct SessionArgs {
 };
 
 enum class Mode { kWatch, kCheck, kUpdate };
-
-std::atomic<bool> interrupted{false};
-
-extern "C" void OnInterrupt(int) { interrupted = true; }
 
 // How soon a wait for events notices Ctrl+C: the signal handler can only set a flag.
 constexpr auto kInterruptCheck = std::chrono::milliseconds(100);
@@ -167,9 +163,7 @@ class CliSession {
   // Hands the device events to the controller, as the window's message loop does, until
   // the device found has been served, the session is at rest, or the bound is reached.
   int Pump(const RunBound* bound) {
-    interrupted = false;
-    std::signal(SIGINT, OnInterrupt);
-    std::signal(SIGTERM, OnInterrupt);
+    const InterruptWatch watch;
     // The start-up thread's message: no splash here, so at once.
     events_.Post(Event{WM_START_MONITORING, 0, 0});
     const auto start = Clock::now();
@@ -177,7 +171,7 @@ class CliSession {
     bool opened = false;
     const auto wait = std::chrono::milliseconds(static_cast<long long>(args_.waitSeconds * 1000));
     AppState& state = run_.State();
-    while (!interrupted && !(bound && bound->Expired())) {
+    while (!InterruptWatch::Interrupted() && !(bound && bound->Expired())) {
       if (mode_ != Mode::kWatch && opened && AtRest()) break;
       if (auto e = events_.NextUnlessWoken(kInterruptCheck)) {
         if (mode_ == Mode::kWatch && e->message != WM_START_MONITORING) ui_.Emit(EventJson(*e));
@@ -199,9 +193,7 @@ class CliSession {
       if (state.session.restartPending && now - lastActivity > kRestartLimit) break;
     }
     if (attachedInstalled_) ReadStatusAfterInstall();
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
-    return interrupted && mode_ != Mode::kWatch ? 1 : 0;
+    return InterruptWatch::Interrupted() && mode_ != Mode::kWatch ? 1 : 0;
   }
 
   // What the attached device says once its firmware went in: reported, never acted on.

@@ -152,6 +152,14 @@ FaultError SetDisconnectFault(Faults& faults, const std::vector<std::string>& ar
   return std::nullopt;
 }
 
+// unmount-at-block N
+FaultError SetUnmountFault(Faults& faults, const std::vector<std::string>& args) {
+  const auto block = Number(args[1], 0xFFFF);
+  if (!block) return Error("unmount-at-block needs a block number");
+  faults.unmountAtBlock = static_cast<std::uint16_t>(*block);
+  return std::nullopt;
+}
+
 FaultError SetFault(Faults& faults, const Words& words) {
   const auto& args = words.args;
   const std::string& kind = args[0];
@@ -168,6 +176,7 @@ FaultError SetFault(Faults& faults, const Words& words) {
     return std::nullopt;
   }
   if (kind == "disconnect-after" && args.size() == 2) return SetDisconnectFault(faults, args);
+  if (kind == "unmount-at-block" && args.size() == 2) return SetUnmountFault(faults, args);
   return Error("unknown fault: " + std::string(words.rest));
 }
 

@@ -5,7 +5,7 @@
 //   mount PROFILE            mount the attached device of another profile (file or name)
 //   swap PROFILE             become the device of another profile (unplug, swap, plug)
 //   status BYTE | auto       force the 0x0101 answer, or go back to the mounted device's
-//   fault none | silent [CODE] | wrong-code [CODE] | disconnect-after N
+//   fault none | silent [CODE] | wrong-code [CODE] | disconnect-after N | unmount-at-block N
 //                            (none also ends a forced status)
 #pragma once
 

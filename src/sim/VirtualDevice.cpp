@@ -188,6 +188,12 @@ bool DropsAt(const Faults& faults, const dock::Report& request) {
   return unit && unit->firmware == faults.dropAtUnit->firmware && unit->unit == faults.dropAtUnit->unit;
 }
 
+bool UnmountsAt(const Faults& faults, const dock::Report& request) {
+  if (!faults.unmountAtBlock) return false;
+  const auto unit = DataUnitOf(request);
+  return unit && unit->firmware && unit->unit == *faults.unmountAtBlock;
+}
+
 // How often a device stuck in "still working" answers.
 constexpr auto kEndlessPace = std::chrono::milliseconds(1);
 
@@ -252,7 +258,16 @@ bool VirtualDevice::State::TakeReportLocked(const dock::Report& request, std::ve
     lines.push_back("-- dropped at unit " + std::to_string(faults.dropAtUnit->unit));
     return true;
   }
+  const bool pulled = UnmountsAt(faults, request);
+  if (pulled) {
+    faults.unmountAtBlock.reset();
+    responder.SetFirmwareStatusFault(UnitStatusFault{.unit = 1, .status = dock::kStatusNotFinished});
+  }
   DeviceResponder::Outcome outcome = responder.Handle(request);
+  if (pulled) {
+    responder.SetAttached(std::nullopt);
+    lines.push_back("-- unmounted in the middle of the firmware");
+  }
   if (!outcome.handled) lines.push_back("-- " + Hex4(code) + " is not handled: no reply");
   ApplyReplyFaultsLocked(code, outcome.replies, lines);
   for (const dock::Report& reply : outcome.replies) {

@@ -53,6 +53,9 @@ struct Faults {
     std::chrono::milliseconds backAfter{0};
   };
   std::optional<DropAtUnit> dropAtUnit;
+  // The mounted lens is taken off when firmware block (or packet) N arrives, as a hand pulls
+  // it in the middle of an update: that block finds no lens to take it. Spent once used.
+  std::optional<std::uint16_t> unmountAtBlock;
   // Every answer comes after a status report nobody asked for, as from a device that
   // reports on its own.
   bool unsolicitedStatus = false;

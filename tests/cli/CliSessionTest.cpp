@@ -391,5 +391,80 @@ INSTANTIATE_TEST_SUITE_P(
                  R"({"attached": {"productCode": "0x0890", "mountCode": "0x72"}})", "89S"}),
     [](const auto& test) { return std::string(test.param.name); });
 
+// The service bench: three lenses mounted in turn on one dock — one with newer firmware, one
+// already newest, one pulled in the middle of its update. Each gets its row, in the report
+// on disk as soon as it is done, and Ctrl+C ends the bench cleanly.
+TEST_F(CliSession, ServiceBenchReportsEveryLensItServes) {
+  auto lens = nlohmann::json::parse(test::ReadFile(kSource + "/demo/devices/zoom-lens-dock.json"));
+  lens["attached"]["serialNumber"] = "22222222";
+  lens["attached"]["versionBytes"] = {"0x21", "0x41", "0x30", "0x10"};  // 1.03.0412.1, the newest
+  const std::string newest = dir_.Write("newest.json", lens.dump());
+  lens["attached"]["serialNumber"] = "33333333";
+  lens["attached"]["versionBytes"] = {"0x01", "0x00", "0x20", "0x10"};
+  const std::string pulled = dir_.Write("pulled.json", lens.dump());
+  StartSimulator("zoom-lens-dock");
+  setenv("XDG_DATA_HOME", (dir_ / "share").c_str(), 1);
+  setenv("XDG_DOWNLOAD_DIR", (dir_ / "downloads").c_str(), 1);
+  const std::string report = dir_ / "bench.csv";
+  test::Subprocess bench({CALIBRIX_CLI, "service", "--update", "--yes", "--json", "--report", report, "--device", device_});
+  const auto awaitEvent = [&](const char* name) {
+    for (std::string line = bench.ReadLine(std::chrono::seconds(60)); !line.empty(); line = bench.ReadLine()) {
+      if (nlohmann::json::parse(line)["event"] == name) return true;
+    }
+    return false;
+  };
+  const auto awaitLensRow = [&] {
+    for (std::string line = bench.ReadLine(std::chrono::seconds(60)); !line.empty(); line = bench.ReadLine()) {
+      const auto e = nlohmann::json::parse(line);
+      if (e["event"] == "row" && e["kind"] == "lens") return e;
+    }
+    return nlohmann::json();
+  };
+  const auto nextLens = [&](const std::vector<std::string>& commands) {
+    for (const std::string& command : commands) {
+      sim_->Send(command);
+      ASSERT_EQ(sim_->ReadLine(), "ok") << command;
+      // The next lens goes on once the bench has seen the last one go.
+      if (command == "unmount") {
+        ASSERT_TRUE(awaitEvent("taken-off"));
+      }
+    }
+  };
+  const auto updated = awaitLensRow();
+  nextLens({"unmount", "mount " + newest});
+  const auto upToDate = awaitLensRow();
+  nextLens({"unmount", "fault unmount-at-block 20", "mount " + pulled});
+  const auto failed = awaitLensRow();
+  EXPECT_EQ(updated.value("outcome", ""), "updated") << updated;
+  EXPECT_EQ(upToDate.value("outcome", ""), "up to date") << upToDate;
+  EXPECT_EQ(failed.value("outcome", ""), "failed: removed during the update") << failed;
+  bench.Signal(SIGINT);
+  ASSERT_TRUE(bench.WaitExit(std::chrono::seconds(10)));
+  EXPECT_EQ(bench.exitCode(), 0);
+
+  std::vector<std::string> rows;
+  std::istringstream csv(test::ReadFile(report));
+  for (std::string line; std::getline(csv, line);) rows.push_back(line);
+  const auto lensRow = [](const char* serial, const char* before, const char* after, const char* check,
+                          const char* outcome) {
+    return ::testing::MatchesRegex(std::string(".*Z,lens,[^,]+,") + serial + "," + before + "," + after + "," + check +
+                                   "," + outcome + ",[0-9]+\\.[0-9]\r");
+  };
+  ASSERT_EQ(rows.size(), 5u) << test::ReadFile(report);
+  EXPECT_EQ(rows[0], "time,kind,product,serialNumber,versionBefore,versionAfter,check,outcome,seconds\r");
+  EXPECT_THAT(rows[1], ::testing::MatchesRegex(".*Z,dock,.*,up to date,.*"));
+  EXPECT_THAT(rows[2], lensRow("12345678", "1\\.02\\.0000\\.1", "1\\.03\\.0412\\.1", "newer firmware", "updated"));
+  EXPECT_THAT(rows[3], lensRow("22222222", "1\\.03\\.0412\\.1", "1\\.03\\.0412\\.1", "newest", "up to date"));
+  EXPECT_THAT(rows[4], lensRow("33333333", "1\\.02\\.0000\\.1", "1\\.02\\.0000\\.1", "newer firmware",
+                               "failed: removed during the update"));
+}
+
+// Asking before each update needs someone at a terminal.
+TEST_F(CliSession, ServiceBenchRefusesToAskWithoutATerminal) {
+  const auto r = RunCli("</dev/null " + Env(), {"service", "--update", "--device", "sim:zoom-lens-dock"}, true);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_THAT(r.err, ::testing::HasSubstr("--yes"));
+}
+
 }  // namespace
 }  // namespace cbx
