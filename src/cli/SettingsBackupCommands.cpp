@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <iomanip>
@@ -94,8 +93,9 @@ int RunBackup(const CliContext& context, const BackupArgs& args) {
     return code;
   }
   const lens::SettingsSnapshot snapshot = lens::SettingsSnapshot::Of(session.Model(), "backup");
-  if (!WriteFileDurably(args.file, snapshot.ToJson())) {
-    std::cerr << "calibrix-cli: cannot write " << args.file << ": " << std::strerror(errno) << "\n";
+  DurableFile out(args.file);
+  if (!out.Write(snapshot.ToJson()) || !out.Commit()) {
+    std::cerr << "calibrix-cli: cannot write " << args.file << ": " << std::strerror(out.Error()) << "\n";
     return 1;
   }
   std::cout << "Backed up the settings of " << LensLine(session.Info()) << " to " << args.file << "\n";
@@ -140,6 +140,7 @@ std::string RestoreRefusal(const lens::SettingsSnapshot& s, lens::LensSettingsMo
            s.firmwareVersion + " (the " + part + " differ)";
   }
   if ((model.IsMlMount() ? s.csArea : s.afArea).empty()) return "the file holds no settings area of this lens";
+  if (model.IsMlMount() && info.MFSensCtrl == 0) return "this lens cannot be customised";
   if (model.IsMlMount() && !lens::CustomisationAllowed(info, model.writeCounter)) {
     return "this lens has taken its limit of " + std::to_string(static_cast<std::uint16_t>(info.DataWriteNumLimit)) +
            " settings writes and cannot be written any more";
@@ -254,7 +255,7 @@ std::optional<lens::SettingsSnapshot> ChosenSnapshot(const RestoreArgs& args, co
 }
 
 int RunRestore(const CliContext& context, const RestoreArgs& args) {
-  if (args.file.empty() == (args.snapshot == 0)) return Refuse("name a FILE or --snapshot N, not both");
+  if (args.file.empty() == (args.snapshot == 0)) return Refuse("name either a FILE or --snapshot N");
   std::string why;
   if (!args.file.empty() && !LoadSnapshot(args.file, why)) return Refuse(why);
   LensSession session(context);
@@ -288,6 +289,14 @@ int RunRestore(const CliContext& context, const RestoreArgs& args) {
 
 // ---- settings history ----
 
+// What the write a snapshot was kept before did, in a few words.
+std::string WriteWords(const std::string& reason) {
+  if (reason == "af-write") return "AF fine-adjustment write";
+  if (reason == "cs-write") return "settings write";
+  if (reason == "restore-after-update") return "restore after a firmware update";
+  return reason;  // "reset", "restore"
+}
+
 int RunHistory(const CliContext& context, const LensArgs& args) {
   LensSession session(context);
   if (const int code = session.Open(args.productInfo, args.waitSeconds, args.timeoutSeconds)) return code;
@@ -303,7 +312,7 @@ int RunHistory(const CliContext& context, const LensArgs& args) {
       std::cout << why << "\n";
       continue;
     }
-    std::cout << s->takenUtc << "  firmware " << s->firmwareVersion << "  before " << s->reason << "  ";
+    std::cout << s->takenUtc << "  firmware " << s->firmwareVersion << "  before " << WriteWords(s->reason) << ":  ";
     if (!lens::SnapshotLayout::Of(info).FirstDifference(s->layout).empty()) {
       std::cout << "other layout: cannot be restored with this firmware\n";
       continue;

@@ -1,6 +1,5 @@
 #include "cli/SettingsCommands.h"
 
-#include <cstdio>
 #include <iostream>
 #include <algorithm>
 #include <map>
@@ -9,26 +8,15 @@
 #include <string>
 #include <vector>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "cli/AfGridView.h"
-#include "cli/CommandLog.h"
-#include "cli/DeviceConnection.h"
 #include "cli/HexText.h"
-#include "cli/LensProductInfo.h"
 #include "cli/LensSession.h"
 #include "cli/RunBound.h"
 #include "cli/SettingsBackupCommands.h"
 #include "cli/SettingsText.h"
-#include "cli/TerminalUi.h"
-#include "dock/DeviceIdentity.h"
-#include "session/Identification.h"
-#include "dock/DockDevice.h"
 #include "lens/CustomisationRules.h"
 #include "lens/SettingsWorkers.h"
-#include "records/RunLifecycle.h"
-#include "sim/BackendFactory.h"
-#include "update/ProductInfoReaders.h"
 
 namespace cbx::cli {
 

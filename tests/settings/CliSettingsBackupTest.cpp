@@ -88,8 +88,8 @@ TEST_F(CliSettingsBackup, HistoryListsTheSnapshotsAndRestoresOne) {
   // Newest first: before the limiter write only the limiter differed, before the first
   // write the MF sensitivity too.
   EXPECT_NE(history.out.find("  1  "), std::string::npos) << history.out;
-  EXPECT_NE(history.out.find("before cs-write  custom mode 2\n"), std::string::npos) << history.out;
-  EXPECT_NE(history.out.find("before cs-write  custom mode 2, MF sensitivity\n"), std::string::npos) << history.out;
+  EXPECT_NE(history.out.find("before settings write:  custom mode 2\n"), std::string::npos) << history.out;
+  EXPECT_NE(history.out.find("before settings write:  custom mode 2, MF sensitivity\n"), std::string::npos) << history.out;
 
   const auto restore = Settings(kMlInfo, {"restore", "--snapshot", "2", "--yes"});
   ASSERT_EQ(restore.exitCode, 0) << restore.err;
