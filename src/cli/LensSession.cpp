@@ -41,6 +41,12 @@ int LensSession::Open(const std::string& productInfo, double waitSeconds, double
 
 int LensSession::Failure(bool failed, const char* what) const {
   if (bound_ && bound_->Expired()) return bound_->Report(std::cerr);
+  if (controller_.SnapshotRefused()) {
+    std::cerr << "calibrix-cli: the lens's settings could not be kept as a snapshot in "
+              << lens::SnapshotStore::InDataFolder(GetFolder(kFolderData)).Folder()
+              << " before the write, so nothing was written\n";
+    return 1;
+  }
   std::cerr << "calibrix-cli: "
             << (lost_ ? "the device went away" : failed ? "the lens failed to answer" : "the lens is not ready")
             << " while its settings were " << what << "\n";

@@ -125,7 +125,7 @@ std::vector<std::string> KeptNewestFirst(const update::CLensUpdateInfoData& info
 // ---- settings restore ----
 
 // Why the snapshot cannot go into this lens; empty when it can.
-std::string RestoreRefusal(const lens::SettingsSnapshot& s, lens::LensSettingsModel& model) {
+std::string RestoreRefusal(const lens::SettingsSnapshot& s, const lens::LensSettingsModel& model) {
   const update::CLensUpdateInfoData& info = model.LensInfo();
   if (s.productCode != info.productCodeText) {
     return "the file holds the settings of product " + s.productCode + ", the mounted lens is product " +
@@ -140,6 +140,11 @@ std::string RestoreRefusal(const lens::SettingsSnapshot& s, lens::LensSettingsMo
            s.firmwareVersion + " (the " + part + " differ)";
   }
   if ((model.IsMlMount() ? s.csArea : s.afArea).empty()) return "the file holds no settings area of this lens";
+  try {
+    model.CsRecordOffset();
+  } catch (const lens::LensModelArgumentError&) {
+    return "the product information places no settings record in this lens";
+  }
   if (model.IsMlMount() && info.MFSensCtrl == 0) return "this lens cannot be customised";
   if (model.IsMlMount() && !lens::CustomisationAllowed(info, model.writeCounter)) {
     return "this lens has taken its limit of " + std::to_string(static_cast<std::uint16_t>(info.DataWriteNumLimit)) +
@@ -205,11 +210,7 @@ int WriteRestored(LensSession& session, const RestoredImages& restored) {
     model.CsImage = restored.cs;
     LoadEditedValues(model, lensCounter);
   });
-  if (written) return 0;
-  if (session.Controller().SnapshotRefused()) {
-    return Refuse("the lens's settings could not be kept in " + Store().Folder() + " before the write");
-  }
-  return session.Failure(failed, "restored");
+  return written ? 0 : session.Failure(failed, "restored");
 }
 
 // After a failed write: what the lens holds and where its settings before are kept.

@@ -72,7 +72,8 @@ std::optional<std::string> SnapshotStore::Keep(const SettingsSnapshot& snapshot,
   if (!EnsureFolder(folder)) return fail(errno != 0 ? errno : EIO);
   const std::string stem = JoinPath(folder, FileStem(snapshot.takenUtc));
   std::string path = stem + kSnapshotExtension;
-  for (int n = 1; std::filesystem::exists(path) && n < kMaxSameTimeNames; ++n) {
+  std::error_code ec;
+  for (int n = 1; std::filesystem::exists(path, ec) && n < kMaxSameTimeNames; ++n) {
     char suffix[8];
     std::snprintf(suffix, sizeof suffix, "_%02d", n);
     path = stem + suffix + kSnapshotExtension;

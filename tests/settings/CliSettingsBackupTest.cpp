@@ -149,6 +149,20 @@ TEST_F(CliSettingsBackup, RefusalsSayWhyAndWriteNothing) {
   }
 }
 
+// The snapshot is the safety net the user relies on: a full disk stops the write, loudly.
+TEST_F(CliSettingsBackup, AFullDiskRefusesTheWriteAndSaysSo) {
+  StartSimulator("zoom-lens-dock");
+  const Bytes before = Memory("af");
+  const auto r = RunCli("env CALIBRIX_FILE_FAULT=enospc@1 XDG_DATA_HOME=" + ShellQuote(dir_ / "share"),
+                        {"settings", "set", "--af-function", "af-on", "--device", sim_->Device(), "--product-info",
+                         kZoomInfo},
+                        true);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("could not be kept as a snapshot"), std::string::npos) << r.err;
+  EXPECT_EQ(Memory("af"), before);
+  EXPECT_EQ(Kept("4A1-12345678"), 0u);
+}
+
 TEST_F(CliSettingsBackup, ALensOfTheSameProductTakesOnlyTheSettingsWithYes) {
   StartSimulator("zoom-lens-dock");
   const std::string file = dir_ / "zoom.json";
