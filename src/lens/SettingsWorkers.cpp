@@ -445,6 +445,13 @@ const char* SnapshotReason(int transferType) {
   }
 }
 
+// The writes that finish a lens firmware update: they put back (or replace) what the update
+// erased, so a lens left without them would be worse off than one written without a snapshot.
+bool FinishesFirmwareUpdate(int transferType) {
+  return transferType == kTransferRestore || transferType == kTransferRestoreMl ||
+         transferType == kTransferResetFromFirmware || transferType == kTransferResetMl;
+}
+
 }  // namespace
 
 bool SettingsController::KeepSnapshot(int functionNumber, const char* reason) {
@@ -457,7 +464,6 @@ bool SettingsController::KeepSnapshot(int functionNumber, const char* reason) {
   const auto path = snapshots_->Keep(SettingsSnapshot::Of(sameLens ? *readWith_ : now, model_, reason), &error);
   if (!path) {
     ReportError(functionNumber, kErrFailure, 0, std::string("Snapshot not kept: ") + std::strerror(error));
-    snapshotRefused_ = true;
     return false;
   }
   lastSnapshot_ = *path;
@@ -494,7 +500,11 @@ bool SettingsController::WriteOperation(int functionNumber, int transferType, bo
       restartPolling();
       return false;
     }
-    if (!KeepSnapshot(functionNumber, reason != nullptr ? reason : SnapshotReason(transferType))) {
+    if (!KeepSnapshot(functionNumber, reason != nullptr ? reason : SnapshotReason(transferType)) &&
+        !FinishesFirmwareUpdate(transferType)) {
+      snapshotRefused_ = true;
+      // Nothing reached the lens, but the user asked for a write and must hear it failed.
+      failed = true;
       restartPolling();
       return false;
     }

@@ -89,7 +89,8 @@ class SettingsController {
   int LastTransferType() const { return lastType_; }
 
   // From here on every write first keeps a snapshot of what the lens holds in `store`; a
-  // write whose snapshot cannot be kept is refused (the user relies on that safety net).
+  // write whose snapshot cannot be kept is refused with `failed` set (the user relies on that
+  // safety net), except the writes that finish a firmware update, which go ahead reported.
   void KeepSnapshotsIn(std::optional<SnapshotStore> store) { snapshots_ = std::move(store); }
   // The file the last write's snapshot went to; empty when it kept none.
   const std::string& LastSnapshotPath() const { return lastSnapshot_; }
@@ -107,7 +108,7 @@ class SettingsController {
   // that the program waits while it runs.
   bool WaitForDevice(const std::function<bool()>& exchange);
   void RefreshModelAfterRead();
-  // False (reported) when a snapshot was due and could not be kept.
+  // False (reported once) when a snapshot was due and could not be kept.
   bool KeepSnapshot(int functionNumber, const char* reason);
   void DeviceLost();
 

@@ -452,21 +452,33 @@ TEST_F(SettingsTest, EveryKindOfWriteFirstKeepsWhatTheLensHeld) {
   }
 }
 
-// The user relies on the snapshot: a disk that cannot take it stops the write.
+// The user relies on the snapshot: a disk that cannot take it stops the write, except the
+// restore that finishes a firmware update, whose settings would otherwise be lost.
 TEST_F(SettingsTest, AWriteWhoseSnapshotCannotBeKeptIsRefused) {
-  Connect(kZoom);
-  controller_->KeepSnapshotsIn(SnapshotStore(dir_ / "Backups"));
-  Read();
-  const auto before = device_->AfArea();
-  model_.SetAfFunction(true);
-  SetFileFaultPlan({FileFaultKind::kDiskFull, 1});
-  bool failed = false;
-  EXPECT_FALSE(controller_->CSDataWrite(failed));
-  SetFileFaultPlan({});
-  EXPECT_TRUE(controller_->SnapshotRefused());
-  EXPECT_EQ(device_->AfArea(), before);
-  EXPECT_NE(LogText().find("Snapshot not kept"), std::string::npos) << LogText();
-  EXPECT_FALSE(state_.session.sequenceActive);
+  const SnapshotCase cases[] = {
+      {"CS write refused", kZoom, [](SettingsController& c, bool& f) { return c.CSDataWrite(f); }, nullptr},
+      {"restore after a firmware update goes ahead", kZoom,
+       [](SettingsController& c, bool& f) { return c.RestoreCustomData(f); }, nullptr},
+  };
+  for (const SnapshotCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Connect(c.profile);
+    controller_->KeepSnapshotsIn(SnapshotStore(dir_ / "Backups"));
+    Read();
+    const auto before = device_->AfArea();
+    model_.SetAfFunction(true);
+    SetFileFaultPlan({FileFaultKind::kDiskFull, 1});
+    bool failed = false;
+    const bool written = c.write(*controller_, failed);
+    SetFileFaultPlan({});
+    const bool refused = &c == &cases[0];
+    EXPECT_EQ(written, !refused);
+    EXPECT_EQ(failed, refused);
+    EXPECT_EQ(controller_->SnapshotRefused(), refused);
+    if (refused) EXPECT_EQ(device_->AfArea(), before);
+    EXPECT_NE(LogText().find("Snapshot not kept"), std::string::npos) << LogText();
+    EXPECT_FALSE(state_.session.sequenceActive);
+  }
 }
 
 // ---- the virtual lens on its own ----
