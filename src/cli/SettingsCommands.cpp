@@ -1,6 +1,5 @@
 #include "cli/SettingsCommands.h"
 
-#include <cstdio>
 #include <iostream>
 #include <algorithm>
 #include <map>
@@ -9,23 +8,15 @@
 #include <string>
 #include <vector>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "cli/AfGridView.h"
-#include "cli/CommandLog.h"
-#include "cli/DeviceConnection.h"
 #include "cli/HexText.h"
-#include "cli/LensProductInfo.h"
+#include "cli/LensSession.h"
 #include "cli/RunBound.h"
-#include "cli/TerminalUi.h"
-#include "dock/DeviceIdentity.h"
-#include "session/Identification.h"
-#include "dock/DockDevice.h"
+#include "cli/SettingsBackupCommands.h"
+#include "cli/SettingsText.h"
 #include "lens/CustomisationRules.h"
 #include "lens/SettingsWorkers.h"
-#include "records/RunLifecycle.h"
-#include "sim/BackendFactory.h"
-#include "update/ProductInfoReaders.h"
 
 namespace cbx::cli {
 
@@ -37,267 +28,6 @@ struct DumpArgs {
   std::string productInfo;
   double waitSeconds = 3;
   double timeoutSeconds = kReadingTimeoutSeconds;
-};
-
-std::string HexBytes(const std::vector<std::uint8_t>& bytes, std::size_t from, std::size_t count) {
-  std::string text;
-  char digits[4];
-  for (std::size_t i = from; i < from + count && i < bytes.size(); ++i) {
-    std::snprintf(digits, sizeof digits, "%02X", bytes[i]);
-    if (!text.empty()) text += ' ';
-    text += digits;
-  }
-  return text;
-}
-
-const char* ThreeWayName(int value, bool osMode) {
-  static const char* const kAfSpeed[] = {"standard", "speed priority", "quality priority"};
-  static const char* const kOs[] = {"standard", "mode 1", "mode 2"};
-  return osMode ? kOs[value] : kAfSpeed[value];
-}
-
-const char* SensitivityName(lens::MfSensitivity value) {
-  switch (value) {
-    case lens::MfSensitivity::kSlow: return "slow";
-    case lens::MfSensitivity::kFast: return "fast";
-    default: return "normal";
-  }
-}
-
-int Inverted(std::uint8_t stored) { return static_cast<std::uint8_t>(~stored); }
-
-// The decoded record, as the screens show it.
-nlohmann::ordered_json CsRecordJson(const lens::LensSettingsModel& model) {
-  nlohmann::ordered_json out;
-  const bool ml = model.IsMlMount();
-  out["deviceClass"] = ml ? "ml-mount" : "standard";
-  nlohmann::ordered_json modes = nlohmann::ordered_json::array();
-  for (const std::uint32_t group : {model.mode1Group, model.mode2Group}) {
-    nlohmann::ordered_json mode;
-    if (ml) {
-      mode["limiterPosition"] = Inverted(lens::GroupByte(group, 1));
-    } else {
-      mode["afSpeed"] = ThreeWayName(lens::DecodeThreeWay(lens::GroupByte(group, 0)), false);
-      mode["limiterUpper"] = Inverted(lens::GroupByte(group, 1));
-      mode["limiterLower"] = Inverted(lens::GroupByte(group, 2));
-    }
-    mode["osMode"] = ThreeWayName(lens::DecodeThreeWay(lens::GroupByte(group, 3)), true);
-    modes.push_back(mode);
-  }
-  out["customModes"] = modes;
-  if (ml) {
-    out["writeCount"] = lens::WriteCount(model.writeCounter);
-    out["mfSensitivity"] = SensitivityName(lens::DecodeMfSensitivity(model.mfSensitivityByte));
-  } else {
-    out["manualOverride"] = lens::MfSwitchOn(model.mfWord);
-    out["manualOverrideLevel"] = lens::MfLevel(model.mfWord);
-    out["afFunctionButton"] = lens::AfFunctionIsAfOn(model.afFunctionByte) ? "AF-ON" : "AFL";
-  }
-  return out;
-}
-
-// The current set's table as signed corrections, 16 rows of 32.
-nlohmann::ordered_json AfTableJson(const lens::LensSettingsModel& model) {
-  nlohmann::ordered_json out;
-  const auto set = model.CurrentAfSet();
-  if (model.IsMlMount() || !set) return nullptr;
-  out["set"] = *set;
-  nlohmann::ordered_json rows = nlohmann::ordered_json::array();
-  for (int r = 0; r < lens::kAfTableRows; ++r) {
-    nlohmann::ordered_json row = nlohmann::ordered_json::array();
-    for (int c = 0; c < lens::kAfTableColumns; ++c) {
-      row.push_back(lens::DecodeAfValue(model.afEditBuffer[static_cast<std::size_t>(r * lens::kAfTableColumns + c)]));
-    }
-    rows.push_back(row);
-  }
-  out["rows"] = rows;
-  const auto grid = LoadAfGridView(model);
-  out["grid"] = grid ? AfGridJson(*grid) : nlohmann::ordered_json(nullptr);
-  return out;
-}
-
-nlohmann::ordered_json ImageJson(const lens::Image& image) {
-  nlohmann::ordered_json blocks = nlohmann::ordered_json::array();
-  for (const lens::Block& block : image) blocks.push_back(HexBytes(block, 0, block.size()));
-  return blocks;
-}
-
-void PrintImage(const char* name, const lens::Image& image) {
-  for (std::size_t b = 0; b < image.size(); ++b) {
-    std::cout << name << " block " << b << ":\n";
-    for (std::size_t at = 0; at < image[b].size(); at += 32) {
-      std::cout << "  " << Hex(static_cast<std::uint32_t>(at), 4) << "  " << HexBytes(image[b], at, 32) << "\n";
-    }
-  }
-}
-
-void PrintText(const lens::LensSettingsModel& model, bool raw) {
-  const auto record = CsRecordJson(model);
-  std::cout << "Lens:        " << model.LensInfo().productName << " (" << record["deviceClass"].get<std::string>()
-            << ")\n";
-  int m = 1;
-  for (const auto& mode : record["customModes"]) {
-    std::cout << "Custom mode " << m++ << ":";
-    if (mode.contains("afSpeed")) {
-      std::cout << " AF speed " << mode["afSpeed"].get<std::string>() << ", limiter " << mode["limiterLower"].get<int>()
-                << ".." << mode["limiterUpper"].get<int>();
-    } else {
-      std::cout << " limiter position " << mode["limiterPosition"].get<int>();
-    }
-    std::cout << ", OS " << mode["osMode"].get<std::string>() << "\n";
-  }
-  if (record.contains("writeCount")) {
-    std::cout << "Writes:      " << record["writeCount"].get<int>() << "\n"
-              << "MF sensitivity: " << record["mfSensitivity"].get<std::string>() << "\n";
-  } else {
-    std::cout << "Manual override: " << (record["manualOverride"].get<bool>() ? "on" : "off") << ", level "
-              << record["manualOverrideLevel"].get<int>() << "\n"
-              << "AF function button: " << record["afFunctionButton"].get<std::string>() << "\n";
-  }
-  const auto af = AfTableJson(model);
-  if (!af.is_null()) {
-    std::cout << "AF fine adjustment, set " << af["set"].get<int>() << ", as its screen shows it:\n";
-    if (const auto grid = LoadAfGridView(model)) PrintAfGrid(*grid, std::cout);
-  }
-  if (!af.is_null() && raw) {
-    std::cout << "AF fine-adjustment table, set " << af["set"].get<int>() << ", 16 rows of 32:\n";
-    for (const auto& row : af["rows"]) {
-      std::ostringstream line;
-      for (const auto& value : row) {
-        char cell[8];
-        std::snprintf(cell, sizeof cell, "%4d", value.get<int>());
-        line << cell;
-      }
-      std::cout << line.str() << "\n";
-    }
-  }
-  if (raw) {
-    PrintImage("AF area", model.AfImage);
-    PrintImage("CS image", model.CsImage);
-  }
-}
-
-// A mounted lens identified, its product information loaded and its settings read: what
-// `dump` shows and `set` edits.
-class LensSession {
- public:
-  explicit LensSession(const CliContext& context)
-      : dock_(sim::MakeBackend(sim::SelectedBackendSpec(context.device))),
-        controller_(dock_, model_, state_, host_) {
-    controller_.onDeviceLost = [this] { lost_ = true; };
-  }
-
-  // 0 when the settings were read, else the exit code; the reason is on standard error.
-  // Without a product information file the lens's own is fetched as the update check does.
-  int Open(const std::string& productInfo, double waitSeconds, double timeoutSeconds) {
-    if (const int code = StartRun(productInfo.empty())) return code;
-    // Reached: the exchange in progress fails at its next report, and the command ends.
-    bound_.emplace(BoundOf(timeoutSeconds), [this] { dock_.Close(); });
-    const bool opened = WaitForDevice(dock_, waitSeconds);
-    if (bound_->Expired()) return bound_->Report(std::cerr);
-    if (!opened) return ReportNoDevice(dock_, std::cerr);
-    if (const int code = IdentifyLens()) return code;
-    if (const int code = productInfo.empty() ? FetchProductInfo() : ReadProductInfoFile(productInfo)) return code;
-    model_.SetLensInfo(info_);
-    bool failed = false;
-    if (!controller_.BothDataRead(failed, false)) return Failure(failed, "read");
-    if (model_.CsImage.empty()) {
-      std::cerr << "calibrix-cli: this lens has no settings to read\n";
-      return 1;
-    }
-    return 0;
-  }
-
-  // The exit code of a controller operation that returned false.
-  int Failure(bool failed, const char* what) const {
-    if (bound_ && bound_->Expired()) return bound_->Report(std::cerr);
-    std::cerr << "calibrix-cli: "
-              << (lost_ ? "the device went away" : failed ? "the lens failed to answer" : "the lens is not ready")
-              << " while its settings were " << what << "\n";
-    return lost_ ? kExitNoDevice : 1;
-  }
-
-  const update::CLensUpdateInfoData& Info() const { return info_; }
-  lens::LensSettingsModel& Model() { return model_; }
-  lens::SettingsController& Controller() { return controller_; }
-
- private:
-  // A run that fetches from the server is a whole run (one instance, configuration, the
-  // histories, its folders removed at the end); one that reads a given file only logs.
-  int StartRun(bool whole) {
-    if (!whole) {
-      log_.emplace();
-      return 0;
-    }
-    run_.emplace();
-    if (run_->Start(state_) != records::RunLifecycle::StartResult::kStarted) {
-      std::cerr << "calibrix-cli: another ORVANE Calibrix is using " << run_->Locations().dataFolder
-                << "; close it and try again\n";
-      return kExitBusy;
-    }
-    ui_.SetTexts(run_->Texts());
-    ui_.SetAnswerNo(true);  // a check only: nothing is installed
-    return 0;
-  }
-
-  // Identified as the session identifies it; only a lens has settings.
-  int IdentifyLens() {
-    const session::SessionIdentity identity = session::IdentifyAsSession(dock_);
-    if (!identity.statusRead || identity.attachedError != 0) {
-      std::cerr << "calibrix-cli: cannot read "
-                << (identity.statusRead ? AttachedReadText(identity.attachedError)
-                                        : dock::IdentifyStepText(dock::IdentifyStep::kStatus))
-                << "\n";
-      return 1;
-    }
-    if (identity.variant != session::LensVariant::kLens && identity.variant != session::LensVariant::kConverterLens) {
-      std::cerr << "calibrix-cli: no lens is mounted\n";
-      return 1;
-    }
-    throughConverter_ = session::ReadsThroughConverter(*identity.variant);
-    info_.mountCode = identity.attached.mountCode;
-    info_.productCodeText = identity.attached.productCode;
-    info_.serialNumber = identity.attached.serial;
-    info_.rawVersion = identity.attached.versionText;
-    info_.formatMarker = identity.attached.formatByte;
-    info_.deviceCategory = throughConverter_ ? update::kCategoryConverter : update::LensCategoryOf(info_.productCodeText);
-    return 0;
-  }
-
-  // The product information says where the settings live in the lens.
-  int ReadProductInfoFile(const std::string& path) {
-    if (!update::ReadLensConfig(info_, path, info_.deviceCategory, throughConverter_)) {
-      std::cerr << "calibrix-cli: " << path << " is not usable lens product information\n";
-      return 1;
-    }
-    return 0;
-  }
-
-  int FetchProductInfo() {
-    auto found = ObtainLensProductInfo(state_, dock_, ui_, run_->Locations().lensDatabase, info_, throughConverter_);
-    if (!found) {
-      std::cerr << "calibrix-cli: no product information for this lens: the update server gave none and the lens "
-                   "history has no usable record of it; name a file with --product-info\n";
-      return 1;
-    }
-    info_ = std::move(found->record);
-    std::cerr << "Product information: " << found->source << "\n";
-    return 0;
-  }
-
-  AppState state_;  // before the run, which saves its histories when it finishes
-  // First in, last out: the device's reports land in the log.
-  std::optional<records::RunLifecycle> run_;
-  std::optional<CommandLog> log_;
-  TerminalUi ui_{false};
-  dock::DockDevice dock_;
-  update::CLensUpdateInfoData info_;
-  bool throughConverter_ = false;
-  lens::LensSettingsModel model_;
-  lens::TransferHost host_;
-  lens::SettingsController controller_;
-  bool lost_ = false;
-  std::optional<RunBound> bound_;  // ends before the device it closes
 };
 
 nlohmann::ordered_json SettingsJson(const update::CLensUpdateInfoData& info, const lens::LensSettingsModel& model) {
@@ -354,23 +84,6 @@ struct SetArgs {
 int Refuse(const std::string& why) {
   std::cerr << "calibrix-cli: " << why << "; nothing was written\n";
   return 1;
-}
-
-// The edited values the screens show after a write, read back from the images.
-void ReloadFromImages(lens::LensSettingsModel& model) {
-  model.ReadModeGroups(model.mode1Group, model.mode2Group);
-  if (model.IsMlMount()) {
-    model.ReadWriteCounter(model.writeCounter);
-    model.ReadMfSensitivityByte(model.mfSensitivityByte);
-    return;
-  }
-  model.ReadMfWord(model.mfWord);
-  model.ReadAfFunctionByte(model.afFunctionByte);
-  try {
-    model.ReadAfTable(model.afEditBuffer);
-  } catch (const lens::LensModelArgumentError&) {
-    // A lens without an AF table of its current set shows none.
-  }
 }
 
 std::string Signed(int value) { return (value > 0 ? "+" : "") + std::to_string(value); }
@@ -691,6 +404,7 @@ void AddSettingsCommands(CLI::App& app, CliContext& context) {
   settings->require_subcommand(1);
   AddDumpCommand(settings, context);
   AddSetCommand(settings, context);
+  AddSettingsBackupCommands(settings, context);
 }
 
 }  // namespace cbx::cli

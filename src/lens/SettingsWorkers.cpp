@@ -1,5 +1,6 @@
 #include "lens/SettingsWorkers.h"
 
+#include <cstring>
 #include <exception>
 #include <optional>
 #include <utility>
@@ -370,6 +371,7 @@ void SettingsController::RefreshModelAfterRead() {
   model_.mode1Group = mode1;
   model_.mode2Group = mode2;
   model_.SaveCsSnapshot();
+  readWith_ = model_.LensInfo();
 }
 
 bool SettingsController::BothDataRead(bool& failed, bool beforeUpdate) {
@@ -431,8 +433,48 @@ bool SettingsController::BothDataRead(bool& failed, bool beforeUpdate) {
   return result;
 }
 
-bool SettingsController::WriteOperation(int functionNumber, int transferType, bool managesPolling, bool& failed) {
+namespace {
+
+// What a kept snapshot says it was taken for.
+const char* SnapshotReason(int transferType) {
+  switch (transferType) {
+    case kTransferAfWrite: return "af-write";
+    case kTransferCsWrite: return "cs-write";
+    case kTransferRestore: case kTransferRestoreMl: return "restore-after-update";
+    default: return "reset";
+  }
+}
+
+// The writes that finish a lens firmware update: they put back (or replace) what the update
+// erased, so a lens left without them would be worse off than one written without a snapshot.
+bool FinishesFirmwareUpdate(int transferType) {
+  return transferType == kTransferRestore || transferType == kTransferRestoreMl ||
+         transferType == kTransferResetFromFirmware || transferType == kTransferResetMl;
+}
+
+}  // namespace
+
+bool SettingsController::KeepSnapshot(int functionNumber, const char* reason) {
+  // Nothing read from the lens yet: there is nothing of it to keep.
+  if (!snapshots_ || (model_.AfImage.empty() && model_.CsImage.empty())) return true;
+  const update::CLensUpdateInfoData& now = model_.LensInfo();
+  const bool sameLens = readWith_ && readWith_->productCodeText == now.productCodeText &&
+                        readWith_->serialNumber == now.serialNumber;
+  int error = 0;
+  const auto path = snapshots_->Keep(SettingsSnapshot::Of(sameLens ? *readWith_ : now, model_, reason), &error);
+  if (!path) {
+    ReportError(functionNumber, kErrFailure, 0, std::string("Snapshot not kept: ") + std::strerror(error));
+    return false;
+  }
+  lastSnapshot_ = *path;
+  return true;
+}
+
+bool SettingsController::WriteOperation(int functionNumber, int transferType, bool managesPolling, bool& failed,
+                                        const char* reason, const std::function<void()>& install) {
   failed = false;
+  lastSnapshot_.clear();
+  snapshotRefused_ = false;
   state_.session.sequenceActive = true;
   const bool result = [&] {
     const bool stoppedPolling = managesPolling && device_.IsPolling();
@@ -458,6 +500,15 @@ bool SettingsController::WriteOperation(int functionNumber, int transferType, bo
       restartPolling();
       return false;
     }
+    if (!KeepSnapshot(functionNumber, reason != nullptr ? reason : SnapshotReason(transferType)) &&
+        !FinishesFirmwareUpdate(transferType)) {
+      snapshotRefused_ = true;
+      // Nothing reached the lens, but the user asked for a write and must hear it failed.
+      failed = true;
+      restartPolling();
+      return false;
+    }
+    if (install) install();
 
     const int transfer = RunTransfer(transferType);
     if (transfer == kTransferDeviceFailure) {
@@ -494,6 +545,12 @@ bool SettingsController::ResetCustomData(bool& failed, bool fromFirmwareFile) {
   if (!fromFirmwareFile) return WriteOperation(kFnCsDataWrite, kTransferReset, true, failed);
   return WriteOperation(kFnCsDataWrite, model_.IsMlMount() ? kTransferResetMl : kTransferResetFromFirmware, false,
                         failed);
+}
+
+bool SettingsController::WriteSavedSettings(bool& failed, const std::function<void(LensSettingsModel&)>& install) {
+  const bool afWrite = !model_.IsMlMount() && model_.CurrentAfSet().has_value();
+  return WriteOperation(afWrite ? kFnAfDataWrite : kFnCsDataWrite, afWrite ? kTransferAfWrite : kTransferCsWrite, true,
+                        failed, "restore", [&] { install(model_); });
 }
 
 bool SettingsController::RestoreCustomData(bool& failed) {

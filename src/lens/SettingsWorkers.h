@@ -5,12 +5,15 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "app/ReportFunctions.h"
 #include "dock/DockDevice.h"
 #include "lens/LensSettingsModel.h"
 #include "lens/SettingsErrors.h"
+#include "lens/SnapshotStore.h"
 #include "lens/TransferHost.h"
 #include "update/AppState.h"
 
@@ -77,17 +80,36 @@ class SettingsController {
   bool ResetCustomData(bool& failed, bool fromFirmwareFile);
   bool RestoreCustomData(bool& failed);
 
+  // Saved settings put back: after the snapshot of what the lens holds, `install` puts the
+  // saved images and values into the model, and the AF writer (the CS writer on an ml-mount
+  // lens or one without an AF set) writes them as the screens' writes do.
+  bool WriteSavedSettings(bool& failed, const std::function<void(LensSettingsModel&)>& install);
+
   // The transfer type the last operation ran; -1 when none ran.
   int LastTransferType() const { return lastType_; }
 
+  // From here on every write first keeps a snapshot of what the lens holds in `store`; a
+  // write whose snapshot cannot be kept is refused with `failed` set (the user relies on that
+  // safety net), except the writes that finish a firmware update, which go ahead reported.
+  void KeepSnapshotsIn(std::optional<SnapshotStore> store) { snapshots_ = std::move(store); }
+  // The file the last write's snapshot went to; empty when it kept none.
+  const std::string& LastSnapshotPath() const { return lastSnapshot_; }
+  // The last write was refused because its snapshot could not be kept (already reported).
+  bool SnapshotRefused() const { return snapshotRefused_; }
+
  private:
   int RunTransfer(int transferType);
-  bool WriteOperation(int functionNumber, int transferType, bool managesPolling, bool& failed);
+  // `install`, when given, changes the model after the snapshot and before the transfer;
+  // `reason` names the snapshot when the transfer type does not.
+  bool WriteOperation(int functionNumber, int transferType, bool managesPolling, bool& failed,
+                      const char* reason = nullptr, const std::function<void()>& install = {});
   void AfterLensFailure(bool& failed);
   // A status exchange that may meet a device that no longer answers: the front end shows
   // that the program waits while it runs.
   bool WaitForDevice(const std::function<bool()>& exchange);
   void RefreshModelAfterRead();
+  // False (reported once) when a snapshot was due and could not be kept.
+  bool KeepSnapshot(int functionNumber, const char* reason);
   void DeviceLost();
 
   dock::DockDevice& device_;
@@ -95,6 +117,12 @@ class SettingsController {
   AppState& state_;
   TransferHost& host_;
   int lastType_ = -1;
+  std::optional<SnapshotStore> snapshots_;
+  // The lens as it was at the last read: a firmware update changes the model's record before
+  // the settings read under the old firmware are written back.
+  std::optional<update::CLensUpdateInfoData> readWith_;
+  std::string lastSnapshot_;
+  bool snapshotRefused_ = false;
 };
 
 }  // namespace cbx::lens

@@ -10,6 +10,7 @@ SessionRun::SessionRun(std::shared_ptr<dock::HidBackend> backend, SessionUi& ui,
   host_.SetUi(&ui_);
   updater_ = std::make_unique<firmware::FirmwareUpdater>(firmware::FirmwareUpdater{dock_, state_, ui_, host_, progress_});
   settings_ = std::make_unique<lens::SettingsController>(dock_, model_, state_, host_);
+  settings_->KeepSnapshotsIn(lens::SnapshotStore::InDataFolder(lifecycle_.Locations().dataFolder));
 }
 
 SessionRun::~SessionRun() { Finish(); }

@@ -181,6 +181,14 @@ TEST_F(CliSession, UpdateOfTheAttachedLensKeepsItsSettingsInPlace) {
   // Newer before, newest after the firmware went in.
   EXPECT_THAT(AttachedChecks(Lines(r.out)), ::testing::ElementsAre(0, 1));
   EXPECT_EQ(Memory("af"), before);
+  // The settings read before the firmware went in were kept before they were written back.
+  std::vector<nlohmann::json> kept;
+  for (const auto& file : std::filesystem::directory_iterator(dir_ / "share/ORVANE/ORVANE Calibrix/Backups/4A1-12345678")) {
+    kept.push_back(nlohmann::json::parse(test::ReadFile(file.path().string())));
+  }
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0]["reason"], "restore-after-update");
+  EXPECT_EQ(kept[0]["lens"]["firmwareVersion"], "1.02.0000.1");
   // The history written at the end knows the lens with its new version.
   const auto history = RunCli(Env(), {"history", "list", "--json"});
   ASSERT_EQ(history.exitCode, 0);

@@ -202,9 +202,11 @@ class CliSettingsSet : public ::testing::Test {
   Bytes Memory(const std::string& area) { return sim_->Memory(area); }
   test::RunResult Settings(const std::string& command, const std::string& info, std::vector<std::string> args) {
     args.insert(args.begin(), {"settings", command, "--device", device_, "--product-info", info});
-    return test::RunCli("", args);
+    // Every write keeps a snapshot in the data folder: a scratch one.
+    return test::RunCli("env XDG_DATA_HOME=" + ShellQuote(dir_ / "share"), args);
   }
 
+  TempDir dir_;
   std::unique_ptr<test::DockSim> sim_;
   std::string device_;
 };

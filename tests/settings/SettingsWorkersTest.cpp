@@ -10,8 +10,10 @@
 #include <random>
 #include <set>
 
+#include "app/FileFaults.h"
 #include "app/Log.h"
 #include "lens/SettingsWorkers.h"
+#include "lens/SnapshotStore.h"
 #include "support/LensOnDock.h"
 #include "support/TempDir.h"
 
@@ -402,6 +404,81 @@ TEST_F(SettingsTest, WritesNeedAReadyLens) {
   EXPECT_FALSE(failed);
   EXPECT_EQ(device_->AfArea(), before);
   EXPECT_NE(LogText().find("ErrNo.3033"), std::string::npos);
+}
+
+// ---- a snapshot of the lens before every write ----
+
+struct SnapshotCase {
+  const char* what;
+  std::string profile;
+  std::function<bool(SettingsController&, bool&)> write;
+  const char* reason;
+};
+
+TEST_F(SettingsTest, EveryKindOfWriteFirstKeepsWhatTheLensHeld) {
+  const SnapshotCase cases[] = {
+      {"AF write", kZoom, [](SettingsController& c, bool& f) { return c.AFDataWrite(f); }, "af-write"},
+      {"CS write", kZoom, [](SettingsController& c, bool& f) { return c.CSDataWrite(f); }, "cs-write"},
+      {"CS write, ml mount", kMl, [](SettingsController& c, bool& f) { return c.CSDataWrite(f); }, "cs-write"},
+      {"reset", kZoom, [](SettingsController& c, bool& f) { return c.ResetCustomData(f, false); }, "reset"},
+      {"reset from the firmware file", kZoom, [](SettingsController& c, bool& f) { return c.ResetCustomData(f, true); },
+       "reset"},
+      {"restore after a firmware update", kMl, [](SettingsController& c, bool& f) { return c.RestoreCustomData(f); },
+       "restore-after-update"},
+  };
+  for (const SnapshotCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Connect(c.profile);
+    const SnapshotStore store(dir_ / c.what);
+    controller_->KeepSnapshotsIn(store);
+    Read();
+    const auto before = device_->Attached();
+    bool failed = true;
+    ASSERT_TRUE(c.write(*controller_, failed));
+
+    const auto kept = store.List(model_.LensInfo().productCodeText, model_.LensInfo().serialNumber);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(controller_->LastSnapshotPath(), kept[0]);
+    std::ifstream in(kept[0]);
+    const auto snapshot = SettingsSnapshot::FromJson(std::string(std::istreambuf_iterator<char>(in), {}));
+    ASSERT_TRUE(snapshot.has_value());
+    EXPECT_EQ(snapshot->reason, c.reason);
+    EXPECT_EQ(snapshot->serialNumber, model_.LensInfo().serialNumber);
+    const bool ml = c.profile == kMl;
+    const Image& area = ml ? snapshot->csArea : snapshot->afArea;
+    std::vector<std::uint8_t> bytes;
+    for (const Block& block : area) bytes.insert(bytes.end(), block.begin(), block.end());
+    EXPECT_EQ(bytes, ml ? before->csArea : before->afArea);
+  }
+}
+
+// The user relies on the snapshot: a disk that cannot take it stops the write, except the
+// restore that finishes a firmware update, whose settings would otherwise be lost.
+TEST_F(SettingsTest, AWriteWhoseSnapshotCannotBeKeptIsRefused) {
+  const SnapshotCase cases[] = {
+      {"CS write refused", kZoom, [](SettingsController& c, bool& f) { return c.CSDataWrite(f); }, nullptr},
+      {"restore after a firmware update goes ahead", kZoom,
+       [](SettingsController& c, bool& f) { return c.RestoreCustomData(f); }, nullptr},
+  };
+  for (const SnapshotCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Connect(c.profile);
+    controller_->KeepSnapshotsIn(SnapshotStore(dir_ / "Backups"));
+    Read();
+    const auto before = device_->AfArea();
+    model_.SetAfFunction(true);
+    SetFileFaultPlan({FileFaultKind::kDiskFull, 1});
+    bool failed = false;
+    const bool written = c.write(*controller_, failed);
+    SetFileFaultPlan({});
+    const bool refused = &c == &cases[0];
+    EXPECT_EQ(written, !refused);
+    EXPECT_EQ(failed, refused);
+    EXPECT_EQ(controller_->SnapshotRefused(), refused);
+    if (refused) EXPECT_EQ(device_->AfArea(), before);
+    EXPECT_NE(LogText().find("Snapshot not kept"), std::string::npos) << LogText();
+    EXPECT_FALSE(state_.session.sequenceActive);
+  }
 }
 
 // ---- the virtual lens on its own ----
