@@ -475,7 +475,9 @@ TEST_F(SettingsTest, AWriteWhoseSnapshotCannotBeKeptIsRefused) {
     EXPECT_EQ(written, !refused);
     EXPECT_EQ(failed, refused);
     EXPECT_EQ(controller_->SnapshotRefused(), refused);
-    if (refused) EXPECT_EQ(device_->AfArea(), before);
+    if (refused) {
+      EXPECT_EQ(device_->AfArea(), before);
+    }
     EXPECT_NE(LogText().find("Snapshot not kept"), std::string::npos) << LogText();
     EXPECT_FALSE(state_.session.sequenceActive);
   }
