@@ -500,8 +500,10 @@ bool SettingsController::WriteOperation(int functionNumber, int transferType, bo
       restartPolling();
       return false;
     }
-    if (!KeepSnapshot(functionNumber, reason != nullptr ? reason : SnapshotReason(transferType)) &&
-        !FinishesFirmwareUpdate(transferType)) {
+    // Written off the calling thread: a slow disk must not freeze the window in mid-update.
+    const char* why = reason != nullptr ? reason : SnapshotReason(transferType);
+    const bool kept = host_.Wait([&] { return Guarded(functionNumber, [&] { return KeepSnapshot(functionNumber, why) ? 1 : 0; }); }) == 1;
+    if (!kept && !FinishesFirmwareUpdate(transferType)) {
       snapshotRefused_ = true;
       // Nothing reached the lens, but the user asked for a write and must hear it failed.
       failed = true;

@@ -15,9 +15,11 @@ const QRect kTitle(233, 40, 350, 20);
 const QRect kInformation(231, 78, 350, 72);
 const QRect kHeading(233, 155, 350, 20);
 const QRect kUpdateText(231, 267, 350, 20);
-const QRect kCustomText(231, 384, 350, 40);
+// Two lines of the description stay inside the frame (its bottom edge is at 410).
+const QRect kCustomText(231, 369, 350, 40);
 const QRect kFrame(24, 43, 586, 367);
 constexpr int kButtonWidth = 199, kButtonHeight = 64;
+constexpr int kButtonGap = 8;  // between a button and its description
 }  // namespace
 
 DeviceHomeScreen::DeviceHomeScreen(ScreenContext& context, int secondButtonLabel, QWidget* parent)
@@ -39,7 +41,7 @@ void DeviceHomeScreen::LayOut() {
   update_ = new CBasicButton(kStyleLarge, LoadTextItem(t, kTextHomeFirmwareUpdate), kButtonLabelFormat, this);
   update_->setGeometry(230, 195, kButtonWidth, kButtonHeight);
   second_ = new CBasicButton(kStyleLarge, LoadTextItem(t, secondLabel_), kButtonLabelFormat, this);
-  second_->setGeometry(230, 312, kButtonWidth, kButtonHeight);
+  second_->setGeometry(230, kCustomText.top() - kButtonGap - kButtonHeight, kButtonWidth, kButtonHeight);
   connect(update_, &CBasicButton::clicked, this, [this] { OnUpdateButton(); });
   connect(second_, &CBasicButton::clicked, this, [this] { OnSecondButton(); });
   update_->setEnabled(false);
