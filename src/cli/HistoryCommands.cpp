@@ -37,8 +37,7 @@ int WithRun(const std::function<int(AppState&, records::RunLifecycle&)>& command
   AppState state;
   records::RunLifecycle run;
   if (run.Start(state) != records::RunLifecycle::StartResult::kStarted) {
-    std::cerr << "calibrix-cli: another ORVANE Calibrix is using " << run.Locations().dataFolder
-              << "; close it and try again\n";
+    PrintDataFolderBusy(run, std::cerr);
     return kExitBusy;
   }
   PrintStartNotices(run, std::cerr);

@@ -21,6 +21,10 @@ const char* RecoveryText(records::Recovery recovery) {
 
 }  // namespace
 
+void PrintDataFolderBusy(const records::RunLifecycle& run, std::ostream& out) {
+  out << "calibrix-cli: another ORVANE Calibrix is using " << run.Locations().dataFolder << "; close it and try again\n";
+}
+
 void PrintStartNotices(const records::RunLifecycle& run, std::ostream& out) {
   if (const char* text = RecoveryText(run.StartRecovery())) out << "calibrix-cli: " << text << "\n";
   for (const records::HistoryLoadResult& loaded : run.IncompleteHistories()) {

@@ -1,5 +1,5 @@
-// What the terminal says about the run's start: an interrupted import or export it put right,
-// and a history file it could not read completely.
+// What the terminal says about the run's start: another instance in the way, an interrupted
+// import or export it put right, and a history file it could not read completely.
 #pragma once
 
 #include <ostream>
@@ -12,5 +12,7 @@ namespace cbx::cli {
 // history file that did not load completely: where and why reading stopped, and where the
 // file as it was is kept.
 void PrintStartNotices(const records::RunLifecycle& run, std::ostream& out);
+// Why a run could not start: another instance holds the data folder.
+void PrintDataFolderBusy(const records::RunLifecycle& run, std::ostream& out);
 
 }  // namespace cbx::cli

@@ -1,3 +1,4 @@
+#include "cli/HistoryNotice.h"
 #include "cli/LensSession.h"
 
 #include <iostream>
@@ -60,8 +61,7 @@ int LensSession::StartRun(bool whole) {
   }
   run_.emplace();
   if (run_->Start(state_) != records::RunLifecycle::StartResult::kStarted) {
-    std::cerr << "calibrix-cli: another ORVANE Calibrix is using " << run_->Locations().dataFolder
-              << "; close it and try again\n";
+    PrintDataFolderBusy(*run_, std::cerr);
     return kExitBusy;
   }
   ui_.SetTexts(run_->Texts());

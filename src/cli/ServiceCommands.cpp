@@ -151,8 +151,7 @@ class ServiceBench {
   int Run() {
     if (!OpenReport()) return 1;
     if (run_.Start() != session::SessionRun::StartResult::kStarted) {
-      std::cerr << "calibrix-cli: another ORVANE Calibrix is using " << run_.Lifecycle().Locations().dataFolder
-                << "; close it and try again\n";
+      PrintDataFolderBusy(run_.Lifecycle(), std::cerr);
       return kExitBusy;
     }
     PrintStartNotices(run_.Lifecycle(), std::cerr);

@@ -86,8 +86,7 @@ class CliSession {
 
   int Run() {
     if (run_.Start() != session::SessionRun::StartResult::kStarted) {
-      std::cerr << "calibrix-cli: another ORVANE Calibrix is using " << run_.Lifecycle().Locations().dataFolder
-                << "; close it and try again\n";
+      PrintDataFolderBusy(run_.Lifecycle(), std::cerr);
       return kExitBusy;
     }
     PrintStartNotices(run_.Lifecycle(), std::cerr);
