@@ -28,6 +28,7 @@ class CListCtrlBase : public QWidget {
   // The tooltip of a row, asked for when the pointer rests on it (empty: none).
   void SetToolTipSource(std::function<QString(int row)> source) { toolTipOf_ = std::move(source); }
   int RowCount() const { return static_cast<int>(rows_.size()); }
+  QString RowText(int row) const { return rows_.at(static_cast<std::size_t>(row)).text; }
   bool IsSeparator(int row) const { return rows_.at(static_cast<std::size_t>(row)).separator; }
 
   void SetConnectedRow(int row);

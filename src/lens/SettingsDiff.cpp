@@ -1,15 +1,15 @@
-#include "cli/SettingsDiff.h"
+#include "lens/SettingsDiff.h"
 
 #include <algorithm>
 #include <map>
 #include <optional>
 #include <utility>
 
-#include "cli/AfGridView.h"
-#include "cli/SettingsText.h"
+#include "lens/AfGridView.h"
+#include "lens/SettingsText.h"
 #include "lens/CustomisationRules.h"
 
-namespace cbx::cli {
+namespace cbx::lens {
 
 namespace {
 
@@ -147,4 +147,4 @@ std::string ShortDiffLine(const std::vector<SettingChange>& changes) {
   return line;
 }
 
-}  // namespace cbx::cli
+}  // namespace cbx::lens

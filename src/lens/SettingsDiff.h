@@ -8,7 +8,7 @@
 #include "lens/LensSettingsModel.h"
 #include "update/LensUpdateInfo.h"
 
-namespace cbx::cli {
+namespace cbx::lens {
 
 struct SettingChange {
   std::string topic;  // "custom mode 1", "AF 24mm", ...: what the short line names
@@ -26,4 +26,4 @@ std::vector<SettingChange> DiffSettings(const lens::LensSettingsModel& now, cons
 // The topics in one line ("custom mode 2, AF 24mm"), or "same as the lens".
 std::string ShortDiffLine(const std::vector<SettingChange>& changes);
 
-}  // namespace cbx::cli
+}  // namespace cbx::lens

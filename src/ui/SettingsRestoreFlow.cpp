@@ -1,0 +1,104 @@
+#include "ui/SettingsRestoreFlow.h"
+
+#include "app/MessageKinds.h"
+#include "app/TextIds.h"
+#include "lens/CustomisationRules.h"
+#include "lens/SettingsDiff.h"
+#include "lens/SettingsRestore.h"
+#include "ui/Theme.h"
+
+namespace cbx::ui {
+
+namespace {
+
+void Tell(ScreenContext& context, const QString& text) { context.ui.AskMessage(kMessageInformation, text.toStdString()); }
+
+int RefusalText(lens::RestoreRefusal refusal) {
+  switch (refusal) {
+    case lens::RestoreRefusal::kNone: return 0;
+    case lens::RestoreRefusal::kOtherProduct: return kTextRestoreOtherProduct;
+    case lens::RestoreRefusal::kNotCustomisable:
+    case lens::RestoreRefusal::kWriteLimit: return kTextRestoreWriteLimit;
+    default: return kTextRestoreOtherLayout;
+  }
+}
+
+std::vector<lens::SettingChange> ChangesOf(const ScreenContext& context, const lens::SettingsSnapshot& saved) {
+  const lens::RestoredImages restored = lens::RestoredOf(saved, context.model);
+  return lens::DiffSettings(context.model, lens::ModelWithImages(context.model.LensInfo(), restored.af, restored.cs));
+}
+
+// The question before the write: a lens of another serial number is named in it, and an
+// ml-mount lens says how many of its writes are taken.
+bool MayRestore(ScreenContext& context, const lens::SettingsSnapshot& saved) {
+  const update::CLensUpdateInfoData& info = context.model.LensInfo();
+  QString question = saved.serialNumber != info.serialNumber
+                         ? Text(context.texts, kTextRestoreOtherSerial)
+                               .arg(QString::fromStdString(saved.serialNumber), QString::fromStdString(info.serialNumber))
+                         : Text(context.texts, kTextRestoreQuestion).arg(ChangesLine(context, saved));
+  if (context.model.IsMlMount()) {
+    question += QStringLiteral("\n") + Text(context.texts, kTextRestoreWriteCount)
+                                           .arg(lens::WriteCount(context.model.writeCounter))
+                                           .arg(static_cast<std::uint16_t>(info.DataWriteNumLimit));
+  }
+  return context.ui.AskMessage(kMessageQuestion, question.toStdString()) == kResultYes;
+}
+
+// Why the write or read-back did not succeed: the lens failed it, or the device went away.
+void TellFailure(ScreenContext& context, bool failed) {
+  if (failed) {
+    Tell(context, Text(context.texts, kTextSettingsNotWritten));
+  } else if (!context.state.session.dockConnected) {
+    Tell(context, Text(context.texts, kTextCannotCommunicate));
+  }
+}
+
+}  // namespace
+
+QString ChangesLine(const ScreenContext& context, const lens::SettingsSnapshot& saved) {
+  if (lens::RefusalOf(saved, context.model) != lens::RestoreRefusal::kNone) {
+    return Text(context.texts, RefusalText(lens::RefusalOf(saved, context.model)));
+  }
+  const std::vector<lens::SettingChange> changes = ChangesOf(context, saved);
+  if (changes.empty()) return Text(context.texts, kTextRestoreSameAsLens);
+  return QString::fromStdString(lens::ShortDiffLine(changes));
+}
+
+bool CustomisableLensShown(const ScreenContext& context) {
+  return context.state.session.dockConnected &&
+         !context.state.currentDevice.IsSameDevice(update::CLensUpdateInfoData{}) &&
+         lens::RightsOf(context.state.currentDevice).resetAll;
+}
+
+bool RestoreSavedSettings(ScreenContext& context, const lens::SettingsSnapshot& saved) {
+  if (!CustomisableLensShown(context)) return false;
+  if (const int refusal = RefusalText(lens::RefusalOf(saved, context.model)); refusal != 0) {
+    Tell(context, Text(context.texts, refusal));
+    return false;
+  }
+  const lens::RestoredImages restored = lens::RestoredOf(saved, context.model);
+  if (ChangesOf(context, saved).empty()) {
+    Tell(context, Text(context.texts, kTextRestoreSame));
+    return false;
+  }
+  if (!MayRestore(context, saved)) return false;
+  bool failed = false;
+  if (!context.settings.WriteSavedSettings(failed, [&](lens::LensSettingsModel& m) { lens::InstallRestored(m, restored); })) {
+    TellFailure(context, failed);
+    return false;
+  }
+  // What went in, with the lens's new write count; the read-back must equal it.
+  const lens::Image sent = lens::SettingsArea(context.model);
+  if (!context.settings.BothDataRead(failed, false)) {
+    TellFailure(context, failed);
+    return false;
+  }
+  if (lens::SettingsArea(context.model) != sent) {
+    Tell(context, Text(context.texts, kTextRestoreReadBackDiffers));
+    return false;
+  }
+  Tell(context, Text(context.texts, kTextSettingsWritten));
+  return true;
+}
+
+}  // namespace cbx::ui
