@@ -28,20 +28,24 @@ std::vector<lens::SettingChange> ChangesOf(const ScreenContext& context, const l
   return lens::DiffSettings(context.model, lens::ModelWithImages(context.model.LensInfo(), restored.af, restored.cs));
 }
 
-// The question before the write: a lens of another serial number is named in it, and an
-// ml-mount lens says how many of its writes are taken.
+// The questions before the write: a lens of another serial number is asked about first; an
+// ml-mount lens's question says how many of its writes are taken, another lens's what changes.
 bool MayRestore(ScreenContext& context, const lens::SettingsSnapshot& saved) {
   const update::CLensUpdateInfoData& info = context.model.LensInfo();
-  QString question = saved.serialNumber != info.serialNumber
-                         ? Text(context.texts, kTextRestoreOtherSerial)
-                               .arg(QString::fromStdString(saved.serialNumber), QString::fromStdString(info.serialNumber))
-                         : Text(context.texts, kTextRestoreQuestion).arg(ChangesLine(context, saved));
-  if (context.model.IsMlMount()) {
-    question += QStringLiteral("\n") + Text(context.texts, kTextRestoreWriteCount)
-                                           .arg(lens::WriteCount(context.model.writeCounter))
-                                           .arg(static_cast<std::uint16_t>(info.DataWriteNumLimit));
+  const auto ask = [&](const QString& question) {
+    return context.ui.AskMessage(kMessageQuestion, question.toStdString()) == kResultYes;
+  };
+  if (saved.serialNumber != info.serialNumber &&
+      !ask(Text(context.texts, kTextRestoreOtherSerial)
+               .arg(QString::fromStdString(saved.serialNumber), QString::fromStdString(info.serialNumber)))) {
+    return false;
   }
-  return context.ui.AskMessage(kMessageQuestion, question.toStdString()) == kResultYes;
+  if (context.model.IsMlMount()) {
+    return ask(Text(context.texts, kTextRestoreWriteCount)
+                   .arg(lens::WriteCount(context.model.writeCounter))
+                   .arg(static_cast<std::uint16_t>(info.DataWriteNumLimit)));
+  }
+  return ask(Text(context.texts, kTextRestoreQuestion).arg(ChangesLine(context, saved)));
 }
 
 // Why the write or read-back did not succeed: the lens failed it, or the device went away.
