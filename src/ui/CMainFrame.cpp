@@ -30,6 +30,7 @@
 #include "ui/controls/AccessibleControls.h"
 #include "ui/controls/CBasicButton.h"
 #include "ui/controls/Mnemonics.h"
+#include "ui/screens/CustomisationScreen.h"
 #include "ui/screens/StartScreen.h"
 
 namespace cbx::ui {
@@ -194,7 +195,8 @@ void CMainFrame::SaveLensSettings() {
 }
 
 void CMainFrame::LoadLensSettings() {
-  if (!CustomisableLensShown(*context_)) return;
+  // Unsaved edits of the screen shown would be overwritten: they are asked about first.
+  if (!CustomisableLensShown(*context_) || !home_->LeaveShownScreen()) return;
   const std::optional<std::string> path = ui_.ChooseSettingsFile(false);
   if (!path) return;
   const std::optional<std::string> text = ReadFileBytes(*path);
@@ -203,10 +205,15 @@ void CMainFrame::LoadLensSettings() {
     ui_.AskMessage(kMessageInformation, Text(run_.Texts(), kTextSettingsFileUnreadable).toStdString());
     return;
   }
+  if (!RestoreSavedSettings(*context_, *saved)) return;
   // The screen shown follows what the lens now holds.
-  if (RestoreSavedSettings(*context_, *saved) && home_->Screen(home_->CurrentScreen()) != nullptr) {
-    home_->Screen(home_->CurrentScreen())->Refresh();
+  ScreenBase* shown = home_->Screen(home_->CurrentScreen());
+  if (shown == nullptr) return;
+  try {
+    if (auto* screen = dynamic_cast<CustomisationScreen*>(shown)) screen->DropEdits();
+  } catch (const lens::LensModelArgumentError&) {
   }
+  shown->Refresh();
 }
 
 void CMainFrame::closeEvent(QCloseEvent* e) {

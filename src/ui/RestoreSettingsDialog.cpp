@@ -33,7 +33,6 @@ QString LocalTime(const std::string& takenUtc) {
 
 RestoreSettingsDialog::RestoreSettingsDialog(ScreenContext& context, QWidget* parent)
     : CDialogBase(Text(context.texts, kTextRestoreTitle), kClient, parent), context_(context) {
-  heading_ = LoadTextItem(context.texts, kTextRestoreListHeading);
   list_ = new CListCtrlBase(kListPlace.size(), this);
   list_->move(kListPlace.topLeft());
   list_->SetBusy(true);  // the kept snapshots are not deleted from here
@@ -67,7 +66,7 @@ void RestoreSettingsDialog::Fill() {
                     ChangesLine(context_, *snapshot)});
     kept_.push_back(std::move(*snapshot));
   }
-  if (kept_.empty()) heading_ = LoadTextItem(context_.texts, kTextRestoreNoneKept);
+  heading_ = LoadTextItem(context_.texts, kept_.empty() ? kTextRestoreNoneKept : kTextRestoreListHeading);
   list_->SetRows(std::move(rows));
   list_->SetDisplayedRow(-1);
   restore_->setEnabled(false);

@@ -60,8 +60,8 @@ void TellFailure(ScreenContext& context, bool failed) {
 }  // namespace
 
 QString ChangesLine(const ScreenContext& context, const lens::SettingsSnapshot& saved) {
-  if (lens::RefusalOf(saved, context.model) != lens::RestoreRefusal::kNone) {
-    return Text(context.texts, RefusalText(lens::RefusalOf(saved, context.model)));
+  if (const int refusal = RefusalText(lens::RefusalOf(saved, context.model)); refusal != 0) {
+    return Text(context.texts, refusal);
   }
   const std::vector<lens::SettingChange> changes = ChangesOf(context, saved);
   if (changes.empty()) return Text(context.texts, kTextRestoreSameAsLens);
