@@ -67,6 +67,9 @@ void RestoreSettingsDialog::Fill() {
     kept_.push_back(std::move(*snapshot));
   }
   heading_ = LoadTextItem(context_.texts, kept_.empty() ? kTextRestoreNoneKept : kTextRestoreListHeading);
+  // A screen reader names the list by its heading and reads the chosen row as its description.
+  list_->setAccessibleName(heading_.text);
+  list_->setAccessibleDescription(QString());
   list_->SetRows(std::move(rows));
   list_->SetDisplayedRow(-1);
   restore_->setEnabled(false);
@@ -77,6 +80,7 @@ void RestoreSettingsDialog::Choose(int row) {
   if (row < 0 || row >= static_cast<int>(kept_.size())) return;
   chosen_ = row;
   list_->SetDisplayedRow(row);
+  list_->setAccessibleDescription(list_->RowText(row));
   restore_->setEnabled(true);
 }
 

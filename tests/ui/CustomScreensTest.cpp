@@ -132,6 +132,7 @@ TEST_F(CustomScreensTest, AKeptSnapshotChosenInTheRestoreDialogPutsTheLensBack) 
     restoreEnabledBeforeChoice = dialog->RestoreButton()->isEnabled();
     dialog->List()->setFocus();
     QTest::keyClick(dialog->List(), Qt::Key_Down);  // the newest snapshot
+    Screenshot("restore-dialog", dialog);
     QTest::keyClick(dialog, Qt::Key_Return);        // Restore
     if (dialog->isVisible()) dialog->reject();
   });
