@@ -35,7 +35,7 @@ RestoreSettingsDialog::RestoreSettingsDialog(ScreenContext& context, QWidget* pa
     : CDialogBase(Text(context.texts, kTextRestoreTitle), kClient, parent), context_(context) {
   list_ = new CListCtrlBase(kListPlace.size(), this);
   list_->move(kListPlace.topLeft());
-  list_->SetBusy(true);  // the kept snapshots are not deleted from here
+  list_->SetDeletable(false);  // the kept snapshots are not deleted from here
   connect(list_, &CListCtrlBase::Clicked, this, [this](int row, int, QPoint) { Choose(row); });
   const int left = (kClient.width() - 2 * kButtonWidth - kButtonGap) / 2;
   restore_ = new CBasicButton(kStyleNormal, LoadTextItem(context.texts, kTextRestoreButton), kButtonLabelFormat, this);

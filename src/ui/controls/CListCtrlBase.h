@@ -37,6 +37,8 @@ class CListCtrlBase : public QWidget {
   int DisplayedRow() const { return displayed_; }
   // While busy the delete button never lights up.
   void SetBusy(bool busy) { busy_ = busy; }
+  // A list whose rows cannot be deleted: no delete button, a plain panel of any width.
+  void SetDeletable(bool deletable) { deletable_ = deletable; }
 
   int ListWidth() const;
   QRect RowRect(int row) const;
@@ -74,6 +76,7 @@ class CListCtrlBase : public QWidget {
   int connected_ = -1, displayed_ = -1, hover_ = -1, pressed_ = -1;
   int firstRow_ = 0;
   bool busy_ = false;
+  bool deletable_ = true;
   CLHScrollBarBase* bar_;
 };
 
