@@ -1,5 +1,7 @@
 #include "ui/SettingsRestoreFlow.h"
 
+#include <QStringList>
+
 #include "app/MessageKinds.h"
 #include "app/TextIds.h"
 #include "lens/CustomisationRules.h"
@@ -21,6 +23,21 @@ int RefusalText(lens::RestoreRefusal refusal) {
     case lens::RestoreRefusal::kWriteLimit: return kTextRestoreWriteLimit;
     default: return kTextRestoreOtherLayout;
   }
+}
+
+// A change's part of the settings in the words of the screens that edit it.
+QString TopicText(const ScreenContext& context, const lens::SettingChange& change) {
+  const QString part = QString::fromStdString(change.part);
+  switch (change.area) {
+    case lens::SettingArea::kCustomMode:
+      return Text(context.texts, kTextModeDetailsTitlePrefix) + QStringLiteral("C") + part;
+    case lens::SettingArea::kManualOverride: return Text(context.texts, kTextCustomiseManualOverride);
+    case lens::SettingArea::kAfFunctionButton: return Text(context.texts, kTextCustomiseAfFunction);
+    case lens::SettingArea::kMfSensitivity: return Text(context.texts, kTextMlCustomiseMfSensitivity);
+    case lens::SettingArea::kAfTable: return QStringLiteral("AF ") + part;
+    case lens::SettingArea::kOtherBytes: break;
+  }
+  return QString::fromStdString(change.topic);
 }
 
 std::vector<lens::SettingChange> ChangesOf(const ScreenContext& context, const lens::SettingsSnapshot& saved) {
@@ -65,7 +82,11 @@ QString ChangesLine(const ScreenContext& context, const lens::SettingsSnapshot& 
   }
   const std::vector<lens::SettingChange> changes = ChangesOf(context, saved);
   if (changes.empty()) return Text(context.texts, kTextRestoreSameAsLens);
-  return QString::fromStdString(lens::ShortDiffLine(changes));
+  QStringList topics;
+  for (const lens::SettingChange& change : changes) {
+    if (const QString topic = TopicText(context, change); !topics.contains(topic)) topics << topic;
+  }
+  return topics.join(QStringLiteral(", "));
 }
 
 bool CustomisableLensShown(const ScreenContext& context) {
