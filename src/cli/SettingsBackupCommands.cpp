@@ -17,11 +17,11 @@
 #include "cli/HexText.h"
 #include "cli/LensSession.h"
 #include "cli/RunBound.h"
-#include "cli/SettingsDiff.h"
-#include "cli/SettingsText.h"
 #include "dock/IdentificationRules.h"
 #include "lens/CustomisationRules.h"
+#include "lens/SettingsDiff.h"
 #include "lens/SettingsPlaces.h"
+#include "lens/SettingsRestore.h"
 #include "lens/SettingsSnapshot.h"
 #include "lens/SnapshotStore.h"
 
@@ -124,46 +124,34 @@ std::vector<std::string> KeptNewestFirst(const update::CLensUpdateInfoData& info
 
 // ---- settings restore ----
 
-// Why the snapshot cannot go into this lens; empty when it can.
+// Why the snapshot cannot go into this lens, in the terminal's words; empty when it can.
 std::string RestoreRefusal(const lens::SettingsSnapshot& s, const lens::LensSettingsModel& model) {
   const update::CLensUpdateInfoData& info = model.LensInfo();
-  if (s.productCode != info.productCodeText) {
-    return "the file holds the settings of product " + s.productCode + ", the mounted lens is product " +
-           info.productCodeText;
-  }
-  if (dock::IsMlMount(s.mountCode) != model.IsMlMount()) {
-    return "the file is of the lens on another kind of mount (mount code " + Hex(static_cast<std::uint32_t>(s.mountCode)) +
-           ", the lens has " + Hex(static_cast<std::uint32_t>(info.mountCode)) + ")";
-  }
-  if (const std::string part = lens::SnapshotLayout::Of(info).FirstDifference(s.layout); !part.empty()) {
-    return "the lens's firmware " + info.rawVersion + " keeps its settings in another layout than the file's firmware " +
-           s.firmwareVersion + " (the " + part + " differ)";
-  }
-  if ((model.IsMlMount() ? s.csArea : s.afArea).empty()) return "the file holds no settings area of this lens";
-  try {
-    model.CsRecordOffset();
-  } catch (const lens::LensModelArgumentError&) {
-    return "the product information places no settings record in this lens";
-  }
-  if (model.IsMlMount() && info.MFSensCtrl == 0) return "this lens cannot be customised";
-  if (model.IsMlMount() && !lens::CustomisationAllowed(info, model.writeCounter)) {
-    return "this lens has taken its limit of " + std::to_string(static_cast<std::uint16_t>(info.DataWriteNumLimit)) +
-           " settings writes and cannot be written any more";
+  switch (lens::RefusalOf(s, model)) {
+    case lens::RestoreRefusal::kNone: return "";
+    case lens::RestoreRefusal::kOtherProduct:
+      return "the file holds the settings of product " + s.productCode + ", the mounted lens is product " +
+             info.productCodeText;
+    case lens::RestoreRefusal::kOtherMount:
+      return "the file is of the lens on another kind of mount (mount code " +
+             Hex(static_cast<std::uint32_t>(s.mountCode)) + ", the lens has " +
+             Hex(static_cast<std::uint32_t>(info.mountCode)) + ")";
+    case lens::RestoreRefusal::kOtherLayout:
+      return "the lens's firmware " + info.rawVersion + " keeps its settings in another layout than the file's firmware " +
+             s.firmwareVersion + " (the " + lens::SnapshotLayout::Of(info).FirstDifference(s.layout) + " differ)";
+    case lens::RestoreRefusal::kNoArea: return "the file holds no settings area of this lens";
+    case lens::RestoreRefusal::kNoRecord: return "the product information places no settings record in this lens";
+    case lens::RestoreRefusal::kNotCustomisable: return "this lens cannot be customised";
+    case lens::RestoreRefusal::kWriteLimit:
+      return "this lens has taken its limit of " + std::to_string(static_cast<std::uint16_t>(info.DataWriteNumLimit)) +
+             " settings writes and cannot be written any more";
   }
   return "";
 }
 
-// The lens's areas with every settings place taken from the snapshot.
-struct RestoredImages {
-  lens::Image af;
-  lens::Image cs;
-};
-
-RestoredImages RestoredOf(const lens::SettingsSnapshot& s, const lens::LensSettingsModel& model) {
-  if (model.IsMlMount()) return {model.AfImage, lens::WithSettingsPlacesOf(model.CsImage, s.csArea, s.layout, false)};
-  lens::Image af = lens::WithSettingsPlacesOf(model.AfImage, s.afArea, s.layout, true);
-  return {af, af};
-}
+using lens::RestoredImages;
+using lens::RestoredOf;
+using lens::SettingChange;
 
 void PrintChanges(const std::vector<SettingChange>& changes, const lens::LensSettingsModel& model) {
   std::cout << "Restoring changes:\n";
@@ -186,30 +174,11 @@ bool MayRestore(const lens::SettingsSnapshot& s, const update::CLensUpdateInfoDa
   return Confirm("Restore these settings?", yes, "add --yes to restore without a question");
 }
 
-// The edited values the writers compose from: the restored record as it stands. The ml
-// limiter bytes are taken raw, so an erased byte stays erased instead of becoming the
-// product default the screens show for it.
-void LoadEditedValues(lens::LensSettingsModel& model, std::uint16_t lensCounter) {
-  ReloadFromImages(model);
-  model.writeCounter = lensCounter;  // the lens counts its writes, the file does not
-  if (!model.IsMlMount()) return;
-  const lens::Block& block = model.CsImage.front();
-  const std::size_t at = model.CsRecordOffset();
-  constexpr std::size_t kMode1Limiter = 4, kMode1Os = 5, kMode2Limiter = 6, kMode2Os = 7;
-  if (block.size() < at + lens::kMlCsRecordBytes) return;
-  model.mode1Group = lens::MakeGroup(0, block[at + kMode1Limiter], 0, block[at + kMode1Os]);
-  model.mode2Group = lens::MakeGroup(0, block[at + kMode2Limiter], 0, block[at + kMode2Os]);
-}
-
 // Writes the restored images through the screens' writers; the exit code.
 int WriteRestored(LensSession& session, const RestoredImages& restored) {
   bool failed = false;
-  const bool written = session.Controller().WriteSavedSettings(failed, [&](lens::LensSettingsModel& model) {
-    const std::uint16_t lensCounter = model.writeCounter;
-    model.AfImage = restored.af;
-    model.CsImage = restored.cs;
-    LoadEditedValues(model, lensCounter);
-  });
+  const bool written = session.Controller().WriteSavedSettings(
+      failed, [&](lens::LensSettingsModel& model) { lens::InstallRestored(model, restored); });
   return written ? 0 : session.Failure(failed, "restored");
 }
 
@@ -231,7 +200,7 @@ int VerifyRestore(LensSession& session, const lens::Image& sent, bool wholeArea)
   const lens::LensSettingsModel& model = session.Model();
   const bool ml = model.IsMlMount();
   const char* area = ml ? "CS" : "AF";
-  if ((ml ? model.CsImage : model.AfImage) != sent) {
+  if (lens::SettingsArea(model) != sent) {
     std::cerr << "calibrix-cli: the lens's " << area << " area read back differs from what the restore wrote\n";
     return 1;
   }
@@ -269,7 +238,7 @@ int RunRestore(const CliContext& context, const RestoreArgs& args) {
   if (const std::string refusal = RestoreRefusal(*snapshot, model); !refusal.empty()) return Refuse(refusal);
 
   const RestoredImages restored = RestoredOf(*snapshot, model);
-  const auto changes = DiffSettings(model, ModelWithImages(session.Info(), restored.af, restored.cs));
+  const auto changes = lens::DiffSettings(model, lens::ModelWithImages(session.Info(), restored.af, restored.cs));
   if (changes.empty()) {
     std::cout << "The lens already holds these settings; nothing was written.\n";
     return 0;
@@ -284,7 +253,7 @@ int RunRestore(const CliContext& context, const RestoreArgs& args) {
             << "The lens's settings before are kept in " << session.Controller().LastSnapshotPath() << "\n";
   // The images now hold exactly what was sent (with the lens's new write count).
   const bool ml = model.IsMlMount();
-  const lens::Image sent = ml ? model.CsImage : model.AfImage;
+  const lens::Image sent = lens::SettingsArea(model);
   return VerifyRestore(session, sent, (ml ? restored.cs : restored.af) == (ml ? snapshot->csArea : snapshot->afArea));
 }
 
@@ -319,7 +288,7 @@ int RunHistory(const CliContext& context, const LensArgs& args) {
       continue;
     }
     const RestoredImages restored = RestoredOf(*s, session.Model());
-    std::cout << ShortDiffLine(DiffSettings(session.Model(), ModelWithImages(info, restored.af, restored.cs))) << "\n";
+    std::cout << lens::ShortDiffLine(lens::DiffSettings(session.Model(), lens::ModelWithImages(info, restored.af, restored.cs))) << "\n";
   }
   std::cout << "Restore one with `calibrix-cli settings restore --snapshot N`.\n";
   return 0;

@@ -9,16 +9,23 @@
 #include <vector>
 #include <nlohmann/json.hpp>
 
-#include "cli/AfGridView.h"
+#include "lens/AfGridView.h"
 #include "cli/HexText.h"
 #include "cli/LensSession.h"
 #include "cli/RunBound.h"
 #include "cli/SettingsBackupCommands.h"
-#include "cli/SettingsText.h"
+#include "lens/SettingsText.h"
 #include "lens/CustomisationRules.h"
 #include "lens/SettingsWorkers.h"
 
 namespace cbx::cli {
+
+using lens::AfCellRef;
+using lens::AfCellTarget;
+using lens::AfGridView;
+using lens::ParseAfCellRef;
+using lens::ImageJson;
+using lens::ThreeWayName;
 
 namespace {
 

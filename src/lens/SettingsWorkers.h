@@ -92,6 +92,8 @@ class SettingsController {
   // write whose snapshot cannot be kept is refused with `failed` set (the user relies on that
   // safety net), except the writes that finish a firmware update, which go ahead reported.
   void KeepSnapshotsIn(std::optional<SnapshotStore> store) { snapshots_ = std::move(store); }
+  // Where the snapshots are kept; nothing when they are not.
+  const std::optional<SnapshotStore>& Snapshots() const { return snapshots_; }
   // The file the last write's snapshot went to; empty when it kept none.
   const std::string& LastSnapshotPath() const { return lastSnapshot_; }
   // The last write was refused because its snapshot could not be kept (already reported).

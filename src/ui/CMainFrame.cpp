@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <QUrl>
 
+#include "app/DurableFile.h"
+#include "app/FileBytes.h"
 #include "app/Folders.h"
 #include "app/MessageKinds.h"
 #include "records/HistoryTransfer.h"
@@ -22,11 +24,13 @@
 #include "ui/CMainDialogBar.h"
 #include "ui/DeviceEvent.h"
 #include "ui/QtSessionUi.h"
+#include "ui/SettingsRestoreFlow.h"
 #include "ui/Theme.h"
 #include "ui/WebPages.h"
 #include "ui/controls/AccessibleControls.h"
 #include "ui/controls/CBasicButton.h"
 #include "ui/controls/Mnemonics.h"
+#include "ui/screens/CustomisationScreen.h"
 #include "ui/screens/StartScreen.h"
 
 namespace cbx::ui {
@@ -106,6 +110,13 @@ void CMainFrame::BuildMenu() {
   import_ = fileMenu_->addAction(Text(texts, kTextMenuImportHistory));
   export_ = fileMenu_->addAction(Text(texts, kTextMenuExportHistory));
   fileMenu_->addSeparator();
+  saveSettings_ = fileMenu_->addAction(Text(texts, kTextMenuSaveLensSettings));
+  loadSettings_ = fileMenu_->addAction(Text(texts, kTextMenuLoadLensSettings));
+  saveSettings_->setEnabled(false);
+  loadSettings_->setEnabled(false);
+  connect(saveSettings_, &QAction::triggered, this, [this] { SaveLensSettings(); });
+  connect(loadSettings_, &QAction::triggered, this, [this] { LoadLensSettings(); });
+  fileMenu_->addSeparator();
   QAction* exitAction = fileMenu_->addAction(Text(texts, kTextMenuExit));
   connect(exitAction, &QAction::triggered, this, &QWidget::close);
   connect(fileMenu_, &QMenu::aboutToShow, this, [this] { UpdateMenu(); });
@@ -167,6 +178,42 @@ void CMainFrame::UpdateMenu() {
   const bool noLink = !converter && !dock.IsReady();
   import_->setEnabled(noLink);
   export_->setEnabled(noLink);
+  const bool settings = CustomisableLensShown(*context_) && !st.session.sequenceActive;
+  saveSettings_->setEnabled(settings);
+  loadSettings_->setEnabled(settings);
+}
+
+void CMainFrame::SaveLensSettings() {
+  if (!CustomisableLensShown(*context_)) return;
+  const std::optional<std::string> path = ui_.ChooseSettingsFile(true);
+  if (!path) return;
+  const lens::SettingsSnapshot snapshot = lens::SettingsSnapshot::Of(run_.Model(), "backup");
+  DurableFile out(*path);
+  if (!out.Write(snapshot.ToJson()) || !out.Commit()) {
+    ui_.AskMessage(kMessageInformation, Text(run_.Texts(), kTextSettingsFileNotSaved).toStdString());
+  }
+}
+
+void CMainFrame::LoadLensSettings() {
+  // Unsaved edits of the screen shown would be overwritten: they are asked about first.
+  if (!CustomisableLensShown(*context_) || !home_->LeaveShownScreen()) return;
+  const std::optional<std::string> path = ui_.ChooseSettingsFile(false);
+  if (!path) return;
+  const std::optional<std::string> text = ReadFileBytes(*path);
+  const std::optional<lens::SettingsSnapshot> saved = text ? lens::SettingsSnapshot::FromJson(*text) : std::nullopt;
+  if (!saved) {
+    ui_.AskMessage(kMessageInformation, Text(run_.Texts(), kTextSettingsFileUnreadable).toStdString());
+    return;
+  }
+  if (!RestoreSavedSettings(*context_, *saved)) return;
+  // The screen shown follows what the lens now holds.
+  ScreenBase* shown = home_->Screen(home_->CurrentScreen());
+  if (shown == nullptr) return;
+  try {
+    if (auto* screen = dynamic_cast<CustomisationScreen*>(shown)) screen->DropEdits();
+  } catch (const lens::LensModelArgumentError&) {
+  }
+  shown->Refresh();
 }
 
 void CMainFrame::closeEvent(QCloseEvent* e) {

@@ -29,6 +29,8 @@ class CMainFrame : public QMainWindow {
   CMainDialogBar* TopBar() const { return top_; }
   QAction* DockInformationAction() const { return dockInfo_; }
   QAction* ImportAction() const { return import_; }
+  QAction* SaveSettingsAction() const { return saveSettings_; }
+  QAction* LoadSettingsAction() const { return loadSettings_; }
   // The enable rules of the File menu (run as the menu opens).
   void RefreshMenu() { UpdateMenu(); }
   // The start screen's message and the idle title follow the connection.
@@ -47,6 +49,10 @@ class CMainFrame : public QMainWindow {
   // Enables the menu items by the device link's state, as the menu opens.
   void UpdateMenu();
   void OpenDockInformation();
+  // File > Save Lens Settings: the settings the lens holds, durably in a chosen file.
+  void SaveLensSettings();
+  // File > Load Lens Settings: a chosen file's settings restored into the lens.
+  void LoadLensSettings();
   // Once monitoring starts: which history files the start could not read completely and
   // where the file as it was is kept, in one message.
   void TellIncompleteHistories();
@@ -64,6 +70,8 @@ class CMainFrame : public QMainWindow {
   QAction* dockInfo_ = nullptr;
   QAction* import_ = nullptr;
   QAction* export_ = nullptr;
+  QAction* saveSettings_ = nullptr;
+  QAction* loadSettings_ = nullptr;
   QAction* manual_ = nullptr;
   bool incompleteHistoriesTold_ = false;
 };

@@ -134,6 +134,22 @@ std::optional<std::string> QtSessionUi::ChooseHistoryFile(bool forExport) {
   return path.toStdString();
 }
 
+std::optional<std::string> QtSessionUi::ChooseSettingsFile(bool forSave) {
+  QFileDialog dialog(frame_, texts_ != nullptr ? Text(*texts_, forSave ? kTextMenuSaveLensSettings : kTextMenuLoadLensSettings)
+                                               : QString());
+  dialog.setNameFilter(QStringLiteral("Lens settings (*.%1)").arg(QString::fromLatin1(kSettingsFileSuffix)));
+  dialog.setAcceptMode(forSave ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog.setFileMode(forSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  dialog.setDefaultSuffix(QString::fromLatin1(kSettingsFileSuffix));
+  dialog.setDirectory(settingsFolder_.isEmpty() ? QString::fromStdString(GetFolder(kFolderDownloads)) : settingsFolder_);
+  if (onFileDialogShown) onFileDialogShown(&dialog);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  QString path = dialog.selectedFiles().front();
+  if (forSave && QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".") + QString::fromLatin1(kSettingsFileSuffix);
+  settingsFolder_ = QFileInfo(path).absolutePath();
+  return path.toStdString();
+}
+
 QString WithHistorySuffix(const QString& path, bool forExport) {
   if (!forExport || !QFileInfo(path).suffix().isEmpty()) return path;
   return path + QStringLiteral(".") + QString::fromLatin1(kHistoryFileSuffix);

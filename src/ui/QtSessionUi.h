@@ -22,6 +22,7 @@ namespace cbx::ui {
 
 class CEmcTestDlg;
 inline constexpr const char* kHistoryFileSuffix = "hist";
+inline constexpr const char* kSettingsFileSuffix = "json";
 
 // `path` with ".hist" added where an exported name has no extension.
 QString WithHistorySuffix(const QString& path, bool forExport);
@@ -52,6 +53,8 @@ class QtSessionUi : public QObject, public SessionUi {
   // Titled as its menu entry, in the Downloads folder first and then where the last one was
   // chosen; an exported name without an extension gets ".hist".
   std::optional<std::string> ChooseHistoryFile(bool forExport) override;
+  // The lens settings file to save to or load from (File menu); a saved name gets ".json".
+  std::optional<std::string> ChooseSettingsFile(bool forSave);
   // Told of the history file dialog as it opens (tests choose the file).
   std::function<void(QFileDialog*)> onFileDialogShown;
   void HistoryImported() override;
@@ -85,6 +88,7 @@ class QtSessionUi : public QObject, public SessionUi {
   AppState* state_ = nullptr;
   records::DocumentCopyMap* documentCopies_ = nullptr;
   QString historyFolder_;  // where the last history file was chosen
+  QString settingsFolder_;  // where the last lens settings file was chosen
   const TextTable* texts_;
   CMainFrame* frame_ = nullptr;
   std::vector<CMessageDlg*> open_;

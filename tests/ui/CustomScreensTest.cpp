@@ -3,6 +3,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
+
+#include <QApplication>
+#include <QFileDialog>
 #include <QTest>
 
 #include "WindowFixture.h"
@@ -11,6 +18,8 @@
 #include "support/DockSim.h"
 #include "ui/CEmcTestDlg.h"
 #include "ui/CLensHistoryView.h"
+#include "ui/RestoreSettingsDialog.h"
+#include "ui/controls/CListCtrlBase.h"
 #include "ui/controls/CAFAdjustGrid.h"
 #include "ui/controls/CBasicButton.h"
 #include "ui/controls/CSpinBase.h"
@@ -66,6 +75,23 @@ class CustomScreensTest : public test::WindowTest {
     Click(At<CustomModesScreen>(3)->ModeButton(mode));
     ASSERT_EQ(Current(), 4);
   }
+  // Grid 0's leftmost cell three steps up, written; back at the customisation menu.
+  void WriteAfCell() {
+    frame_->HomeView()->ShowScreen(1);
+    Click(At<CustomisationMenuScreen>(1)->Button(CustomisationMenuScreen::kControlAfFine));
+    auto* af = At<AfFineAdjustmentScreen>(2);
+    QTest::mouseClick(af->Grid(0), Qt::LeftButton, {}, CAFAdjustGrid::HeaderCell(0).center());
+    for (int i = 0; i < 3; ++i) QTest::mouseClick(af->Spin(), Qt::LeftButton, {}, QPoint(84, 10));
+    Click(af->Button(AfFineAdjustmentScreen::kControlWrite));
+    frame_->HomeView()->ShowScreen(1);
+  }
+  // The next settings file dialog picks `file`.
+  void PickFile(const std::filesystem::path& file) {
+    ui_.onFileDialogShown = [file](QFileDialog* dialog) {
+      dialog->selectFile(QString::fromStdString(file.string()));
+      QTimer::singleShot(0, dialog, [dialog] { static_cast<QDialog*>(dialog)->accept(); });
+    };
+  }
   // Byte positions of every CS record place in the lens's area.
   std::vector<std::size_t> CsPlaces() const {
     const auto& lens = run_->Model().LensInfo();
@@ -84,6 +110,93 @@ class CustomScreensTest : public test::WindowTest {
     return at;
   }
 };
+
+// A settings write keeps a snapshot; chosen in the restore dialog and confirmed, it puts
+// the lens's AF area back byte for byte.
+TEST_F(CustomScreensTest, AKeptSnapshotChosenInTheRestoreDialogPutsTheLensBack) {
+  answers_[kMessageLensPrecautions] = kResultContinue;
+  answers_[kMessageQuestion] = kResultYes;
+  ConnectLens();
+  const std::vector<std::uint8_t> original = demo_->Device().AfArea();
+  WriteAfCell();
+  ASSERT_NE(demo_->Device().AfArea(), original);
+
+  asked_.clear();
+  QString row;
+  bool restoreEnabledBeforeChoice = true;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<RestoreSettingsDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_EQ(dialog->List()->RowCount(), 1);
+    row = dialog->List()->RowText(0);
+    restoreEnabledBeforeChoice = dialog->RestoreButton()->isEnabled();
+    dialog->List()->setFocus();
+    QTest::keyClick(dialog->List(), Qt::Key_Down);  // the newest snapshot
+    Screenshot("restore-dialog", dialog);
+    QTest::keyClick(dialog, Qt::Key_Return);        // Restore
+    if (dialog->isVisible()) dialog->reject();
+  });
+  Click(At<CustomisationMenuScreen>(1)->Button(CustomisationMenuScreen::kControlRestore));
+  EXPECT_FALSE(restoreEnabledBeforeChoice);
+  EXPECT_THAT(row.toStdString(), ::testing::HasSubstr("AF "));  // what it changes back
+  EXPECT_EQ(demo_->Device().AfArea(), original);
+  EXPECT_THAT(asked_, ::testing::ElementsAre(kMessageQuestion, kMessageInformation));
+}
+
+// File > Save Lens Settings keeps what the lens holds and Load puts it back after a change;
+// a file of another product is refused, saying why, and nothing is written.
+TEST_F(CustomScreensTest, ASavedSettingsFileLoadsBackAndAnotherProductsIsRefused) {
+  answers_[kMessageLensPrecautions] = kResultContinue;
+  answers_[kMessageQuestion] = kResultYes;
+  std::vector<QString> told;
+  const auto answer = ui_.onMessageShown;
+  ui_.onMessageShown = [&](CMessageDlg* dialog) {
+    told.push_back(dialog->MessageText());
+    answer(dialog);
+  };
+  ConnectLens();
+  const std::vector<std::uint8_t> original = demo_->Device().AfArea();
+  frame_->RefreshMenu();
+  ASSERT_TRUE(frame_->SaveSettingsAction()->isEnabled());
+  PickFile(dir_ / "lens");
+  frame_->SaveSettingsAction()->trigger();
+  const std::filesystem::path saved = dir_ / "lens.json";
+  ASSERT_TRUE(std::filesystem::exists(saved));
+  WriteAfCell();
+  ASSERT_NE(demo_->Device().AfArea(), original);
+
+  asked_.clear();
+  PickFile(saved);
+  frame_->LoadSettingsAction()->trigger();
+  EXPECT_EQ(demo_->Device().AfArea(), original);
+  EXPECT_THAT(asked_, ::testing::ElementsAre(kMessageQuestion, kMessageInformation));
+
+  // The same file as another product's.
+  std::ifstream in(saved);
+  nlohmann::json other = nlohmann::json::parse(in);
+  bool renamed = false;
+  std::function<void(nlohmann::json&)> rename = [&](nlohmann::json& node) {
+    if (node.is_object()) {
+      for (auto& [key, value] : node.items()) {
+        if (key == "productCode") { value = "9Z9"; renamed = true; }
+        else rename(value);
+      }
+    }
+  };
+  rename(other);
+  ASSERT_TRUE(renamed);
+  const std::filesystem::path foreign = dir_ / "other.json";
+  std::ofstream(foreign) << other.dump();
+  const std::vector<std::uint8_t> before = demo_->Device().AfArea();
+  asked_.clear();
+  told.clear();
+  PickFile(foreign);
+  frame_->LoadSettingsAction()->trigger();
+  EXPECT_EQ(demo_->Device().AfArea(), before);
+  EXPECT_THAT(asked_, ::testing::ElementsAre(kMessageInformation));
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0], QStringLiteral("These settings belong to another lens model and cannot be restored into this lens."));
+}
 
 TEST_F(CustomScreensTest, Mode2AfSpeedWrittenFromTheOverviewChangesOnlyItsByte) {
   answers_[kMessageLensPrecautions] = kResultContinue;  // write

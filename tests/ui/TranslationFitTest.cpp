@@ -11,6 +11,7 @@
 #include "WindowFixture.h"
 #include "app/MessageKinds.h"
 #include "ui/CAboutDlg.h"
+#include "ui/screens/CustomisationMenuScreen.h"
 #include "ui/CLicenseDlg.h"
 #include "ui/controls/CBasicButton.h"
 #include "ui/screens/LensHomeScreen.h"
@@ -74,6 +75,25 @@ TEST_P(TranslationFitTest, NoTextIsCutOnAnyScreenOrDialog) {
     CMessageDlg dialog(texts, kind, QStringLiteral("1.02"), frame_.get());
     Draw(&dialog);
   }
+  // The restore's own messages, each with its longest arguments.
+  const QString serialQuestion = Text(texts, kTextRestoreOtherSerial).arg(QStringLiteral("12345678"), QStringLiteral("87654321"));
+  const QString changes = Text(texts, kTextRestoreQuestion).arg(QStringLiteral("custom mode 1, manual override, AF 24mm"));
+  for (const auto& [kind, text] : {std::pair{kMessageQuestion, serialQuestion}, std::pair{kMessageQuestion, changes},
+                                   std::pair{kMessageQuestion, Text(texts, kTextRestoreWriteCount).arg(999).arg(999)},
+                                   std::pair{kMessageInformation, Text(texts, kTextRestoreOtherLayout)},
+                                   std::pair{kMessageInformation, Text(texts, kTextRestoreOtherProduct)},
+                                   std::pair{kMessageInformation, Text(texts, kTextRestoreReadBackDiffers)}}) {
+    CMessageDlg dialog(texts, kind, text, frame_.get());
+    Draw(&dialog);
+  }
+  frame_->HomeView()->ShowScreen(1);
+  QTimer::singleShot(0, [] {
+    if (QWidget* dialog = QApplication::activeModalWidget()) {
+      Draw(dialog);
+      dialog->close();
+    }
+  });
+  static_cast<CustomisationMenuScreen*>(frame_->HomeView()->Screen(1))->Button(CustomisationMenuScreen::kControlRestore)->click();
   CAboutDlg about(texts, frame_.get());
   Draw(&about);
   CLicenseDlg licence(texts, frame_.get());

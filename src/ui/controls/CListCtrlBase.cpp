@@ -14,6 +14,10 @@
 
 namespace cbx::ui {
 
+namespace {
+constexpr std::uint32_t kPlainFrame = 0x5A5A5A;  // the separator's grey
+}  // namespace
+
 CListCtrlBase::CListCtrlBase(const QSize& size, QWidget* parent) : QWidget(parent) {
   setFixedSize(size);
   setMouseTracking(true);
@@ -94,7 +98,7 @@ void CListCtrlBase::keyPressEvent(QKeyEvent* e) {
     if (row < firstRow_) ScrollTo(row);
     if (row >= firstRow_ + height() / kRowHeight) ScrollTo(row - height() / kRowHeight + 1);
     emit Clicked(row, 0, RowRect(row).center());
-  } else if (key == Qt::Key_Delete && displayed_ >= 0 && displayed_ < RowCount() && !busy_) {
+  } else if (key == Qt::Key_Delete && deletable_ && displayed_ >= 0 && displayed_ < RowCount() && !busy_) {
     emit Clicked(displayed_, 1, DeleteButtonRect(displayed_).center());
   } else {
     e->ignore();
@@ -124,7 +128,12 @@ void CListCtrlBase::UpdateScrollBar() {
 void CListCtrlBase::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.fillRect(rect(), kThemeBase);
-  DrawPng(p, QPoint(0, 0), 418);
+  if (deletable_) {
+    DrawPng(p, QPoint(0, 0), 418);
+  } else {
+    p.setPen(FromBgr(kPlainFrame));
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+  }
   const bool pressed = (QGuiApplication::mouseButtons() & Qt::LeftButton) != 0;
   const QPoint pointer = mapFromGlobal(QCursor::pos());
   for (int row = firstRow_; row < RowCount(); ++row) {
@@ -149,7 +158,7 @@ void CListCtrlBase::paintEvent(QPaintEvent*) {
     name.color = isConnected ? kTitleHighlight : QColor(Qt::white);
     DrawTextItem(p, QRect(r.left() + 5, r.top(), ListWidth() - 17 - 5, r.height()), name,
                  kFormatLeft | kFormatVCenter | kFormatSingleLine | kFormatEndEllipsis);
-    if (hover && !isConnected) {
+    if (hover && !isConnected && deletable_) {
       const QRect button = DeleteButtonRect(row);
       const bool hot = !busy_ && button.contains(pointer) && (!pressed || row == pressed_);
       p.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -183,7 +192,7 @@ void CListCtrlBase::mouseReleaseEvent(QMouseEvent* e) {
   const int pressed = pressed_;
   pressed_ = -1;
   repaint();
-  if (row >= 0 && row == pressed) emit Clicked(row, point.x() >= ListWidth() - 23 ? 1 : 0, point);
+  if (row >= 0 && row == pressed) emit Clicked(row, deletable_ && point.x() >= ListWidth() - 23 ? 1 : 0, point);
 }
 
 }  // namespace cbx::ui

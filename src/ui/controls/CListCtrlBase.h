@@ -28,6 +28,7 @@ class CListCtrlBase : public QWidget {
   // The tooltip of a row, asked for when the pointer rests on it (empty: none).
   void SetToolTipSource(std::function<QString(int row)> source) { toolTipOf_ = std::move(source); }
   int RowCount() const { return static_cast<int>(rows_.size()); }
+  QString RowText(int row) const { return rows_.at(static_cast<std::size_t>(row)).text; }
   bool IsSeparator(int row) const { return rows_.at(static_cast<std::size_t>(row)).separator; }
 
   void SetConnectedRow(int row);
@@ -36,6 +37,8 @@ class CListCtrlBase : public QWidget {
   int DisplayedRow() const { return displayed_; }
   // While busy the delete button never lights up.
   void SetBusy(bool busy) { busy_ = busy; }
+  // A list whose rows cannot be deleted: no delete button, a plain panel of any width.
+  void SetDeletable(bool deletable) { deletable_ = deletable; }
 
   int ListWidth() const;
   QRect RowRect(int row) const;
@@ -73,6 +76,7 @@ class CListCtrlBase : public QWidget {
   int connected_ = -1, displayed_ = -1, hover_ = -1, pressed_ = -1;
   int firstRow_ = 0;
   bool busy_ = false;
+  bool deletable_ = true;
   CLHScrollBarBase* bar_;
 };
 

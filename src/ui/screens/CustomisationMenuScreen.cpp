@@ -1,5 +1,6 @@
 #include "ui/screens/CustomisationMenuScreen.h"
 
+#include "ui/RestoreSettingsDialog.h"
 #include "ui/controls/CBasicButton.h"
 
 namespace cbx::ui {
@@ -8,6 +9,7 @@ namespace {
 constexpr int kColumn[] = {20, 226, 432};
 constexpr int kRow1 = 104, kRow2 = 246;
 constexpr int kButtonW = 199, kButtonH = 64;
+constexpr QRect kRestorePlace(20, 404, 315, 28);
 QRect Place(int column, int top) { return QRect(kColumn[column], top, kButtonW, kButtonH); }
 QRect Below(int column, int top) { return QRect(kColumn[column], top + kButtonH + 4, kButtonW, 64); }
 }  // namespace
@@ -37,6 +39,7 @@ void CustomisationMenuScreen::LayOut() {
   reset_ = AddLensButton(kStyleLarge, kTextCustomiseResetAll, Place(1, kRow2), [this] { ResetAll(); });
   AddText(Below(1, kRow2), kTextCustomiseResetDescription, kFormatWordBreak);
   emc_ = AddLensButton(kStyleLarge, kTextCustomiseEmcTest, Place(2, kRow2), [this] { context_.controller.EmcTest(); });
+  restore_ = AddLensButton(kStyleWide, kTextCustomiseRestore, kRestorePlace, [this] { RestoreEarlier(); });
   back_ = AddButton(kStyleNormal, kTextCustomiseBack, QRect(487, 404, 0, 0), [this] { Show(lens::kScreenLensHome); });
 }
 
@@ -49,6 +52,7 @@ CBasicButton* CustomisationMenuScreen::Button(int control) const {
     case kControlReset: return reset_;
     case kControlEmc: return emc_;
     case kControlBack: return back_;
+    case kControlRestore: return restore_;
     default: return nullptr;
   }
 }
@@ -60,9 +64,17 @@ void CustomisationMenuScreen::Refresh() {
   manual_->setEnabled(r.manualOverride);
   afFunction_->setEnabled(r.afFunction);
   reset_->setEnabled(r.resetAll);
+  restore_->setEnabled(r.resetAll);
   // The EMC test is for service use only.
   emc_->setVisible(context_.state.config.emcTestEnabled);
   update();
+}
+
+void CustomisationMenuScreen::RestoreEarlier() {
+  if (!Rights().resetAll || !LensLoaded()) return;
+  RestoreSettingsDialog dialog(context_, window());
+  dialog.exec();
+  if (LensLoaded()) Refresh();
 }
 
 void CustomisationMenuScreen::ResetAll() {

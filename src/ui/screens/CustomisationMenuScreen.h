@@ -15,12 +15,15 @@ class CustomisationMenuScreen : public CustomisationScreen {
 
   // The screen's buttons, as Button() finds them.
   enum Control : int { kControlAfFine = 1007, kControlCustomModes = 1008, kControlBack = 1009,
-    kControlReset = 1010, kControlEmc = 1050, kControlManual = 1104, kControlAfFunction = 1106 };
+    kControlReset = 1010, kControlEmc = 1050, kControlManual = 1104, kControlAfFunction = 1106,
+    kControlRestore = 1190 };
   CBasicButton* Button(int control) const;
 
  private:
   // Reset: every table and both modes back to their defaults, written at once.
   void ResetAll();
+  // Restore Earlier Settings: the kept snapshots in their dialog.
+  void RestoreEarlier();
 
   CBasicButton* afFine_ = nullptr;
   CBasicButton* customModes_ = nullptr;
@@ -28,6 +31,7 @@ class CustomisationMenuScreen : public CustomisationScreen {
   CBasicButton* afFunction_ = nullptr;
   CBasicButton* reset_ = nullptr;
   CBasicButton* emc_ = nullptr;
+  CBasicButton* restore_ = nullptr;
   CBasicButton* back_ = nullptr;
 };
 

@@ -6,7 +6,7 @@
 
 #include "lens/LensSettingsModel.h"
 
-namespace cbx::cli {
+namespace cbx::lens {
 
 const char* ThreeWayName(int value, bool osMode);
 const char* SensitivityName(lens::MfSensitivity value);
@@ -23,4 +23,4 @@ void PrintText(const lens::LensSettingsModel& model, bool raw);
 // The edited values the screens show after a write, read back from the images.
 void ReloadFromImages(lens::LensSettingsModel& model);
 
-}  // namespace cbx::cli
+}  // namespace cbx::lens

@@ -1,4 +1,4 @@
-#include "cli/AfGridView.h"
+#include "lens/AfGridView.h"
 
 #include <algorithm>
 #include <cctype>
@@ -8,7 +8,7 @@
 
 #include "lens/CustomisationRules.h"
 
-namespace cbx::cli {
+namespace cbx::lens {
 
 namespace {
 
@@ -131,4 +131,4 @@ AfCellTarget ResolveAfCell(const AfCellRef& ref, const AfGridView& view) {
   return target;
 }
 
-}  // namespace cbx::cli
+}  // namespace cbx::lens

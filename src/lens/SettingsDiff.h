@@ -8,11 +8,16 @@
 #include "lens/LensSettingsModel.h"
 #include "update/LensUpdateInfo.h"
 
-namespace cbx::cli {
+namespace cbx::lens {
+
+// Which part of the settings a change is in, for a front end that names it in its own words.
+enum class SettingArea { kCustomMode, kManualOverride, kAfFunctionButton, kMfSensitivity, kAfTable, kOtherBytes };
 
 struct SettingChange {
   std::string topic;  // "custom mode 1", "AF 24mm", ...: what the short line names
   std::string text;   // "custom mode 1 AF speed: standard -> speed priority"
+  SettingArea area = SettingArea::kOtherBytes;
+  std::string part;   // the custom mode's number ("1") or the AF row's focal length ("24mm")
 };
 
 // A model of the lens described by `info` holding the given images, its values loaded from
@@ -26,4 +31,4 @@ std::vector<SettingChange> DiffSettings(const lens::LensSettingsModel& now, cons
 // The topics in one line ("custom mode 2, AF 24mm"), or "same as the lens".
 std::string ShortDiffLine(const std::vector<SettingChange>& changes);
 
-}  // namespace cbx::cli
+}  // namespace cbx::lens

@@ -1,32 +1,37 @@
-#include "cli/SettingsDiff.h"
+#include "lens/SettingsDiff.h"
 
 #include <algorithm>
 #include <map>
 #include <optional>
 #include <utility>
 
-#include "cli/AfGridView.h"
-#include "cli/SettingsText.h"
+#include "lens/AfGridView.h"
+#include "lens/SettingsText.h"
 #include "lens/CustomisationRules.h"
 
-namespace cbx::cli {
+namespace cbx::lens {
 
 namespace {
 
 using Json = nlohmann::ordered_json;
 
+struct FieldWord {
+  std::string words;
+  SettingArea area;
+};
+
 // The words of each field of CsRecordJson; fields not named here are not settings.
-const std::map<std::string, std::string>& FieldWords() {
-  static const std::map<std::string, std::string> words{
-      {"afSpeed", "AF speed"},
-      {"limiterUpper", "limiter upper index"},
-      {"limiterLower", "limiter lower index"},
-      {"limiterPosition", "limiter position"},
-      {"osMode", "OS mode"},
-      {"manualOverride", "manual override"},
-      {"manualOverrideLevel", "manual override level"},
-      {"afFunctionButton", "AF function button"},
-      {"mfSensitivity", "MF sensitivity"},
+const std::map<std::string, FieldWord>& FieldWords() {
+  static const std::map<std::string, FieldWord> words{
+      {"afSpeed", {"AF speed", SettingArea::kCustomMode}},
+      {"limiterUpper", {"limiter upper index", SettingArea::kCustomMode}},
+      {"limiterLower", {"limiter lower index", SettingArea::kCustomMode}},
+      {"limiterPosition", {"limiter position", SettingArea::kCustomMode}},
+      {"osMode", {"OS mode", SettingArea::kCustomMode}},
+      {"manualOverride", {"manual override", SettingArea::kManualOverride}},
+      {"manualOverrideLevel", {"manual override level", SettingArea::kManualOverride}},
+      {"afFunctionButton", {"AF function button", SettingArea::kAfFunctionButton}},
+      {"mfSensitivity", {"MF sensitivity", SettingArea::kMfSensitivity}},
   };
   return words;
 }
@@ -37,13 +42,16 @@ std::string ValueText(const Json& value) {
   return value.dump();
 }
 
-void DiffFields(const std::string& topic, const Json& now, const Json& then, std::vector<SettingChange>& out) {
+// `mode` is the custom mode's number for its fields, empty for the record's own.
+void DiffFields(const std::string& mode, const Json& now, const Json& then, std::vector<SettingChange>& out) {
+  const std::string topic = mode.empty() ? std::string() : "custom mode " + mode;
   for (const auto& [key, value] : now.items()) {
-    const auto word = FieldWords().find(key);
-    if (word == FieldWords().end() || !then.contains(key) || then[key] == value) continue;
-    const std::string subject = topic == word->second ? topic : topic.empty() ? word->second : topic + " " + word->second;
-    out.push_back({topic.empty() ? word->second : topic,
-                   subject + ": " + ValueText(value) + " -> " + ValueText(then[key])});
+    const auto field = FieldWords().find(key);
+    if (field == FieldWords().end() || !then.contains(key) || then[key] == value) continue;
+    const std::string& words = field->second.words;
+    const std::string subject = topic.empty() ? words : topic + " " + words;
+    out.push_back({topic.empty() ? words : topic, subject + ": " + ValueText(value) + " -> " + ValueText(then[key]),
+                   field->second.area, mode});
   }
 }
 
@@ -54,7 +62,7 @@ void DiffRecord(const lens::LensSettingsModel& now, const lens::LensSettingsMode
   const Json& modesA = a["customModes"];
   const Json& modesB = b["customModes"];
   for (std::size_t m = 0; m < modesA.size() && m < modesB.size(); ++m) {
-    DiffFields("custom mode " + std::to_string(m + 1), modesA[m], modesB[m], out);
+    DiffFields(std::to_string(m + 1), modesA[m], modesB[m], out);
   }
   DiffFields("", a, b, out);
 }
@@ -71,7 +79,8 @@ void DiffAfGrid(const lens::LensSettingsModel& now, const lens::LensSettingsMode
       const auto from = a->grids[g].value[c];
       const auto to = b->grids[g].value[c];
       if (from == to) continue;
-      out.push_back({topic, topic + ", " + a->zones[c] + ": " + lens::AfCellText(from) + " -> " + lens::AfCellText(to)});
+      out.push_back({topic, topic + ", " + a->zones[c] + ": " + lens::AfCellText(from) + " -> " + lens::AfCellText(to),
+                     SettingArea::kAfTable, a->focalLengths[g]});
     }
   }
 }
@@ -131,7 +140,8 @@ std::vector<SettingChange> DiffSettings(const lens::LensSettingsModel& now, cons
     // A standard lens's CS image is its AF area again.
     const std::size_t bytes = now.IsMlMount() ? DifferentBytes(WithoutWriteCounter(now), WithoutWriteCounter(then))
                                               : DifferentBytes(now.AfImage, then.AfImage);
-    if (bytes > 0) out.push_back({"other stored bytes", std::to_string(bytes) + " stored bytes no setting shows"});
+    if (bytes > 0) out.push_back({"other stored bytes", std::to_string(bytes) + " stored bytes no setting shows",
+                                  SettingArea::kOtherBytes, ""});
   }
   return out;
 }
@@ -147,4 +157,4 @@ std::string ShortDiffLine(const std::vector<SettingChange>& changes) {
   return line;
 }
 
-}  // namespace cbx::cli
+}  // namespace cbx::lens

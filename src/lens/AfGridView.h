@@ -12,7 +12,7 @@
 #include "lens/AfData.h"
 #include "lens/LensSettingsModel.h"
 
-namespace cbx::cli {
+namespace cbx::lens {
 
 struct AfGridView {
   std::vector<std::string> focalLengths;  // row labels
@@ -42,4 +42,4 @@ struct AfCellTarget {
 };
 AfCellTarget ResolveAfCell(const AfCellRef& ref, const AfGridView& view);
 
-}  // namespace cbx::cli
+}  // namespace cbx::lens

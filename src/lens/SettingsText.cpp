@@ -1,4 +1,4 @@
-#include "cli/SettingsText.h"
+#include "lens/SettingsText.h"
 
 #include <cstdio>
 #include <iostream>
@@ -6,13 +6,19 @@
 #include <string>
 #include <vector>
 
-#include "cli/AfGridView.h"
-#include "cli/HexText.h"
+#include "lens/AfGridView.h"
 #include "lens/AfData.h"
 
-namespace cbx::cli {
+namespace cbx::lens {
 
 namespace {
+
+// An offset as the dump prints it: "0x" and four upper-case hex digits.
+std::string OffsetText(std::size_t at) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "0x%04X", static_cast<unsigned>(at));
+  return buffer;
+}
 
 std::string HexBytes(const std::vector<std::uint8_t>& bytes, std::size_t from, std::size_t count) {
   std::string text;
@@ -31,7 +37,7 @@ void PrintImage(const char* name, const lens::Image& image) {
   for (std::size_t b = 0; b < image.size(); ++b) {
     std::cout << name << " block " << b << ":\n";
     for (std::size_t at = 0; at < image[b].size(); at += 32) {
-      std::cout << "  " << Hex(static_cast<std::uint32_t>(at), 4) << "  " << HexBytes(image[b], at, 32) << "\n";
+      std::cout << "  " << OffsetText(at) << "  " << HexBytes(image[b], at, 32) << "\n";
     }
   }
 }
@@ -173,4 +179,4 @@ void ReloadFromImages(lens::LensSettingsModel& model) {
   }
 }
 
-}  // namespace cbx::cli
+}  // namespace cbx::lens
