@@ -119,40 +119,39 @@ void QtSessionUi::TransferProgressed(int, int min, int max, int position) {
 }
 
 std::optional<std::string> QtSessionUi::ChooseHistoryFile(bool forExport) {
-  QFileDialog dialog(frame_, texts_ != nullptr ? Text(*texts_, forExport ? kTextMenuExportHistory : kTextMenuImportHistory)
-                                               : QString());
-  dialog.setNameFilter(QStringLiteral("History (*.hist)"));
-  dialog.setAcceptMode(forExport ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-  dialog.setFileMode(forExport ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   // An exported file the import dialog (filtered to *.hist) can see.
-  dialog.setDefaultSuffix(QString::fromLatin1(kHistoryFileSuffix));
-  dialog.setDirectory(historyFolder_.isEmpty() ? QString::fromStdString(GetFolder(kFolderDownloads)) : historyFolder_);
-  if (onFileDialogShown) onFileDialogShown(&dialog);
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-  const QString path = WithHistorySuffix(dialog.selectedFiles().front(), forExport);
-  historyFolder_ = QFileInfo(path).absolutePath();
-  return path.toStdString();
+  return ChooseFile(forExport ? kTextMenuExportHistory : kTextMenuImportHistory, QStringLiteral("History"),
+                    kHistoryFileSuffix, forExport, historyFolder_);
 }
 
 std::optional<std::string> QtSessionUi::ChooseSettingsFile(bool forSave) {
-  QFileDialog dialog(frame_, texts_ != nullptr ? Text(*texts_, forSave ? kTextMenuSaveLensSettings : kTextMenuLoadLensSettings)
-                                               : QString());
-  dialog.setNameFilter(QStringLiteral("Lens settings (*.%1)").arg(QString::fromLatin1(kSettingsFileSuffix)));
-  dialog.setAcceptMode(forSave ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-  dialog.setFileMode(forSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-  dialog.setDefaultSuffix(QString::fromLatin1(kSettingsFileSuffix));
-  dialog.setDirectory(settingsFolder_.isEmpty() ? QString::fromStdString(GetFolder(kFolderDownloads)) : settingsFolder_);
+  return ChooseFile(forSave ? kTextMenuSaveLensSettings : kTextMenuLoadLensSettings, QStringLiteral("Lens settings"),
+                    kSettingsFileSuffix, forSave, settingsFolder_);
+}
+
+std::optional<std::string> QtSessionUi::ChooseFile(int titleId, const QString& kind, const char* suffix, bool forWriting,
+                                                   QString& lastFolder) {
+  const QString extension = QString::fromLatin1(suffix);
+  QFileDialog dialog(frame_, texts_ != nullptr ? Text(*texts_, titleId) : QString());
+  dialog.setNameFilter(QStringLiteral("%1 (*.%2)").arg(kind, extension));
+  dialog.setAcceptMode(forWriting ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog.setFileMode(forWriting ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  dialog.setDefaultSuffix(extension);
+  dialog.setDirectory(lastFolder.isEmpty() ? QString::fromStdString(GetFolder(kFolderDownloads)) : lastFolder);
   if (onFileDialogShown) onFileDialogShown(&dialog);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-  QString path = dialog.selectedFiles().front();
-  if (forSave && QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".") + QString::fromLatin1(kSettingsFileSuffix);
-  settingsFolder_ = QFileInfo(path).absolutePath();
+  const QString path = WithFileSuffix(dialog.selectedFiles().front(), extension, forWriting);
+  lastFolder = QFileInfo(path).absolutePath();
   return path.toStdString();
 }
 
+QString WithFileSuffix(const QString& path, const QString& suffix, bool forWriting) {
+  if (!forWriting || !QFileInfo(path).suffix().isEmpty()) return path;
+  return path + QStringLiteral(".") + suffix;
+}
+
 QString WithHistorySuffix(const QString& path, bool forExport) {
-  if (!forExport || !QFileInfo(path).suffix().isEmpty()) return path;
-  return path + QStringLiteral(".") + QString::fromLatin1(kHistoryFileSuffix);
+  return WithFileSuffix(path, QString::fromLatin1(kHistoryFileSuffix), forExport);
 }
 
 void QtSessionUi::HistoryImported() {

@@ -24,6 +24,9 @@ class CEmcTestDlg;
 inline constexpr const char* kHistoryFileSuffix = "hist";
 inline constexpr const char* kSettingsFileSuffix = "json";
 
+// `path` with "." + `suffix` added where the name of a file to be written has no extension
+// (the platform's own file dialog may leave the default suffix off).
+QString WithFileSuffix(const QString& path, const QString& suffix, bool forWriting);
 // `path` with ".hist" added where an exported name has no extension.
 QString WithHistorySuffix(const QString& path, bool forExport);
 
@@ -87,6 +90,11 @@ class QtSessionUi : public QObject, public SessionUi {
 
   AppState* state_ = nullptr;
   records::DocumentCopyMap* documentCopies_ = nullptr;
+  // A file dialog titled by `titleId` for files of `kind` ending in `suffix`, opened where the
+  // last file of that kind was chosen (first: the Downloads folder).
+  std::optional<std::string> ChooseFile(int titleId, const QString& kind, const char* suffix, bool forWriting,
+                                        QString& lastFolder);
+
   QString historyFolder_;  // where the last history file was chosen
   QString settingsFolder_;  // where the last lens settings file was chosen
   const TextTable* texts_;
