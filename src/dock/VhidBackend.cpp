@@ -19,6 +19,7 @@
 #include <stop_token>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "dock/Protocol.h"
 
@@ -65,10 +66,15 @@ class VhidHangupWatch {
     Wake();
   }
 
-  // Returns once the watch no longer polls fd, so that it may be closed.
+  // Returns once the watch no longer polls fd, so that it may be closed. An owner that closes
+  // a link because its read failed races the watch to the hangup; the device was still pulled,
+  // and an operating system tells that whoever closed first, so the hangup is told all the same.
   void Remove(int fd) {
     std::unique_lock lock(mutex_);
-    std::erase(links_, fd);
+    if (std::erase(links_, fd) > 0 && HasHungUp(fd)) {
+      hangupPending_ = true;
+      Wake();
+    }
     if (!polling_) return;  // the next wait is set up without it
     const std::uint64_t pass = pass_;
     Wake();
@@ -83,10 +89,16 @@ class VhidHangupWatch {
     thread_.join();
     std::lock_guard lock(mutex_);
     onHangup_ = nullptr;
+    hangupPending_ = false;  // nobody watched it: not news for a later watch
   }
 
   void Wake() {
     if (wakeFd_ >= 0) ::eventfd_write(wakeFd_, 1);
+  }
+
+  static bool HasHungUp(int fd) {
+    pollfd p{fd, POLLRDHUP, 0};
+    return ::poll(&p, 1, 0) > 0 && p.revents != 0;
   }
 
   // Whether a watched link hung up during one wait; false when woken for another reason.
@@ -107,6 +119,7 @@ class VhidHangupWatch {
     {
       std::lock_guard lock(mutex_);
       polling_ = false;
+      hungUp = std::exchange(hangupPending_, false);
       // Told once: a hung-up link stays readable until its owner closes it. A link removed
       // meanwhile is its owner's business, not news.
       for (std::size_t i = 1; ready > 0 && i < fds.size(); ++i) {
@@ -135,6 +148,7 @@ class VhidHangupWatch {
   std::vector<int> links_;   // open links not yet seen hung up
   std::function<void()> onHangup_;
   bool polling_ = false;     // a wait on the links is under way
+  bool hangupPending_ = false;  // a link removed by its owner had hung up
   std::uint64_t pass_ = 0;   // counts the waits set up
   std::condition_variable passEnded_;
   std::jthread thread_;

@@ -87,5 +87,27 @@ TEST(DeviceChange, PullingAnOpenDeviceIsToldThroughTheSinkUntilUnregistered) {
   }
 }
 
+// The owner's failed read and the watch both see the hangup at once; whichever closes the
+// link first, the pull is told exactly once, as a device node's removal would be.
+TEST(DeviceChange, APullIsToldOnceEvenWhenTheOwnerClosesTheLinkFirst) {
+  Rig rig(true);
+  EventQueue events;
+  dock::DockDevice dock(rig.backend);
+  dock.RegisterArrival(&events);
+  constexpr int kRounds = 30;  // the race goes either way; enough rounds to meet both
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_NO_FATAL_FAILURE(Connect(dock, events));
+    rig.device->Unplug();
+    EXPECT_FALSE(dock.RequestStatusExclusive());
+    dock.Close();
+    ASSERT_TRUE(IsDeviceChange(events.Next(kPatience)));
+    rig.device->Plug();
+    rig.Settle();
+    EXPECT_EQ(events.Size(), 0u) << "told once";
+  }
+  dock.RegisterArrival(nullptr);
+}
+
 }  // namespace
 }  // namespace cbx::sim
