@@ -490,6 +490,9 @@ void SessionController::HandleAutomaticOutcome(LensVariant variant, const LensOu
   AppState& st = s_.state;
   if (o.sequenceOk) {
     if (o.showDoneNotice) AskPublished(kMessageInformation, Text(v.doneText));
+    // Pulled as the run ended: the loss already showed the start screen, and a device that is
+    // gone has nothing to update or customise.
+    if (NoCurrentDevice()) return;
     bool readFailed = false;
     if (st.currentDevice.noUpdateInfo) {
       ResetToHome();

@@ -137,6 +137,19 @@ TEST_F(SessionControllerTest, PulledDeviceIsForgottenAndAwaitedAgain) {
   EXPECT_TRUE(state_.session.dockConnected);
 }
 
+// The offer declined and the cable gone while the run writes the history: the lost lens leaves
+// the start screen, and no Firmware Update or Customise button comes on for it afterwards.
+TEST_F(SessionControllerTest, ALensPulledAsItsRunEndsTurnsNoButtonsOn) {
+  ui_.Answer(11, kResultNo);
+  ui_.AfterAsk(11, [&] { ui_.OnMark([&] { device_->Unplug(); }); });
+  Plug("zoom-lens-dock");
+  state_.session.monitoringStarted = true;
+  RunUntilQuiet();
+  ASSERT_EQ(ui_.Shown({"ask 11"}).size(), 1u);
+  EXPECT_THAT(ui_.Shown({"lamp off", "buttons"}), ElementsAre("lamp off"));
+  EXPECT_TRUE(controller_->NoCurrentDevice());
+}
+
 TEST_F(SessionControllerTest, DockUpdateRestartsTheDockAndIdentifiesItAgain) {
   ui_.Answer(3, kResultYes);
   Plug("cine-lens");

@@ -51,6 +51,7 @@ class ScriptedUi : public SessionUi {
       std::lock_guard lock(mutex_);
       if (ended_) return *ended_ ? MessageKind(kind).okResult : MessageKind(kind).cancelResult;
     }
+    if (auto after = Take(afterAsk_, kind)) after();
     std::lock_guard lock(mutex_);
     auto it = answers_.find(kind);
     if (it == answers_.end() || it->second.empty()) return kResultClosed;
@@ -81,13 +82,17 @@ class ScriptedUi : public SessionUi {
     return result;
   }
   void ShowScreen(int screen) override { Record("screen " + std::to_string(screen)); }
-  void HomeMessage(std::uint32_t message, bool, bool) override {
+  void HomeMessage(std::uint32_t message, bool updateAllowed, bool customAllowed) override {
     char text[16];
     std::snprintf(text, sizeof text, "home %x", message);
     Record(text);
+    if (updateAllowed || customAllowed) Record("buttons on");
   }
   void RefreshHistoryList() override {}
-  void MarkConnectedDevice(int index, bool) override { Record("mark " + std::to_string(index)); }
+  void MarkConnectedDevice(int index, bool) override {
+    Record("mark " + std::to_string(index));
+    if (auto action = Take(onMark_, 0)) action();
+  }
   void ClosePreferenceDialog() override { Record("close preference"); }
   void SetDeviceTitle(const std::string&, bool) override {}
   void SetConnectionLamp(bool on) override { Record(on ? "lamp on" : "lamp off"); }
@@ -101,6 +106,10 @@ class ScriptedUi : public SessionUi {
   }
   // Once, inside the next question of the kind (which then runs its modal loop).
   void OnAsk(int kind, std::function<void()> action) { Set(onAsk_, kind, std::move(action)); }
+  // Once, as the next question of the kind is answered from the script.
+  void AfterAsk(int kind, std::function<void()> action) { Set(afterAsk_, kind, std::move(action)); }
+  // Once, when the session next marks the connected device in the history list.
+  void OnMark(std::function<void()> action) { Set(onMark_, 0, std::move(action)); }
   // Once, after the next check with this waiting message.
   void AfterCheck(int waitKind, std::function<void()> action) { Set(afterCheck_, waitKind, std::move(action)); }
   // Once, around the next transfer of the type.
@@ -153,7 +162,7 @@ class ScriptedUi : public SessionUi {
   const TextTable& texts_;
   mutable std::mutex mutex_;
   std::map<int, std::vector<int>> answers_;
-  Actions onAsk_, afterCheck_, beforeTransfer_, afterTransfer_;
+  Actions onAsk_, afterAsk_, onMark_, afterCheck_, beforeTransfer_, afterTransfer_;
   std::optional<bool> ended_;
   std::function<void(std::chrono::milliseconds)> pump_ = [](std::chrono::milliseconds) {};
   std::vector<std::string> log_;
