@@ -44,6 +44,7 @@ class VhidHangupWatch {
     {
       std::lock_guard lock(mutex_);
       onHangup_ = std::move(onHangup);
+      hangupPending_ = false;  // a link removed while nobody watched is not news now
     }
     try {
       thread_ = std::jthread([this](std::stop_token stop) { Run(stop); });
@@ -89,7 +90,6 @@ class VhidHangupWatch {
     thread_.join();
     std::lock_guard lock(mutex_);
     onHangup_ = nullptr;
-    hangupPending_ = false;  // nobody watched it: not news for a later watch
   }
 
   void Wake() {
@@ -120,8 +120,8 @@ class VhidHangupWatch {
       std::lock_guard lock(mutex_);
       polling_ = false;
       hungUp = std::exchange(hangupPending_, false);
-      // Told once: a hung-up link stays readable until its owner closes it. A link removed
-      // meanwhile is its owner's business, not news.
+      // Told once: a hung-up link stays readable until its owner closes it. A link its owner
+      // removed meanwhile was told by Remove if it had hung up.
       for (std::size_t i = 1; ready > 0 && i < fds.size(); ++i) {
         if (fds[i].revents != 0 && std::erase(links_, fds[i].fd) > 0) hungUp = true;
       }
