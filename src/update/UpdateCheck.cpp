@@ -8,6 +8,7 @@
 #include "app/Log.h"
 #include "dock/DeviceIdentity.h"
 #include "dock/IdentificationRules.h"
+#include "dock/PollingPause.h"
 #include "update/Download.h"
 #include "update/ProductInfoReaders.h"
 #include "update/UpdatePaths.h"
@@ -92,6 +93,9 @@ bool UpdateChecker::CheckProgramUpdate() {
 }
 
 std::optional<UpdateChecker::ProductFolder> UpdateChecker::BuildProductFolderUrl(bool converterAware) {
+  // A converter back from its restart is checked with the status poll running; the poll would
+  // take these answers.
+  const dock::PollingPause pause(dock_);
   const auto product = converterAware ? dock_.ReadProductCodeOnConverter() : dock_.ReadProductCode();
   if (!product) return std::nullopt;
   const auto path = dock_.ReadPathCode();
