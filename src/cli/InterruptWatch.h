@@ -3,7 +3,12 @@
 // middle of a device exchange or a firmware write.
 #pragma once
 
+#include <chrono>
+
 namespace cbx::cli {
+
+// How soon an event loop notices the flag: it waits for events no longer than this.
+inline constexpr std::chrono::milliseconds kInterruptCheck{100};
 
 class InterruptWatch {
  public:

@@ -22,26 +22,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How soon the bench notices Ctrl+C between events: the signal handler only sets a flag.
-constexpr auto kInterruptCheck = std::chrono::milliseconds(100);
-
-// A status event carries the new status in the high half of its word.
-constexpr int kNewStatusShift = 16;
-constexpr std::uintptr_t kStatusMask = 0xFFFF;
-int NewStatusOf(const Event& e) { return static_cast<int>((e.wParam >> kNewStatusShift) & kStatusMask); }
-
 struct ServiceArgs {
   bool json = false;
   bool update = false;
   bool yes = false;
   std::string report;
 };
-
-bool IsUsbTransfer(int type) { return type == lens::kTransferDockFirmware || type == lens::kTransferConverterFirmware; }
-bool IsFirmwareTransfer(int type) {
-  return IsUsbTransfer(type) || type == lens::kTransferLensFirmware || type == lens::kTransferLensFirmwareSectors ||
-         type == lens::kTransferLensFirmware256;
-}
 
 // The terminal front end, told before each transfer starts: the version a device had before
 // its firmware went in is gone from the session's record afterwards.
@@ -231,7 +217,7 @@ class ServiceBench {
 
   // The steps a bench watches for before mounting the next lens.
   void TellRemoval(const Event& e) {
-    if (e.message == WM_DOCK_STATUS && NewStatusOf(e) == dock::kStatusNotFinished) {
+    if (e.message == WM_DOCK_STATUS && NewDockStatus(e.wParam) == dock::kStatusNotFinished) {
       ui_.Emit({{"event", "taken-off"}});
     }
     if (wasConnected_ && !run_.State().session.dockConnected && !run_.State().session.restartPending) {
@@ -243,10 +229,10 @@ class ServiceBench {
   Mark MarkNow() const { return Mark{Clock::now(), UtcTimestamp(), ui_.Checks().size(), ui_.Transfers().size()}; }
 
   void NoteVersionBefore(int type) {
-    if (!IsFirmwareTransfer(type) || versionBefore_) return;
+    if (!lens::IsFirmwareTransfer(type) || versionBefore_) return;
     const bool dockItself = type == lens::kTransferDockFirmware;
     versionBefore_ = dockItself ? run_.State().dock.dockRawVersion : run_.State().currentDevice.rawVersion;
-    if (usbRow_ && IsUsbTransfer(type)) usbRow_->row.versionBefore = *versionBefore_;
+    if (usbRow_ && lens::IsUsbTransfer(type)) usbRow_->row.versionBefore = *versionBefore_;
   }
 
   // The converter identified itself; its row waits for its restart when it was updated.
@@ -270,7 +256,7 @@ class ServiceBench {
     const auto transfers = ui_.Transfers();
     for (std::size_t i = mark.transfers; i < transfers.size(); ++i) {
       const auto& t = transfers[i];
-      if (IsFirmwareTransfer(t.transferType) && IsUsbTransfer(t.transferType) == aboutUsb) {
+      if (lens::IsFirmwareTransfer(t.transferType) && lens::IsUsbTransfer(t.transferType) == aboutUsb) {
         f.transferResult = t.result;
       }
       if (t.transferType == lens::kTransferBothReadBeforeUpdate && t.result != lens::kTransferSuccess) {

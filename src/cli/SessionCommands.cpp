@@ -36,8 +36,6 @@ struct SessionArgs {
 
 enum class Mode { kWatch, kCheck, kUpdate };
 
-// How soon a wait for events notices Ctrl+C: the signal handler can only set a flag.
-constexpr auto kInterruptCheck = std::chrono::milliseconds(100);
 // A device that went away for its firmware restart and never came back.
 constexpr auto kRestartLimit = std::chrono::seconds(60);
 
@@ -63,8 +61,8 @@ std::string Hex2(int value) {
 nlohmann::ordered_json EventJson(const Event& e) {
   nlohmann::ordered_json out{{"event", "device"}, {"message", MessageName(e.message)}};
   if (e.message == WM_DOCK_STATUS) {
-    out["previous"] = Hex2(static_cast<int>(e.wParam & 0xFFFF));
-    out["status"] = Hex2(static_cast<int>((e.wParam >> 16) & 0xFFFF));
+    out["previous"] = Hex2(PreviousDockStatus(e.wParam));
+    out["status"] = Hex2(NewDockStatus(e.wParam));
   } else if (e.message == WM_DOCK_OPENED) {
     out["opened"] = e.wParam != 0;
   }
@@ -72,12 +70,6 @@ nlohmann::ordered_json EventJson(const Event& e) {
 }
 
 // Which checks and transfers belong to the USB device itself.
-bool IsUsbTransfer(int type) { return type == lens::kTransferDockFirmware || type == lens::kTransferConverterFirmware; }
-bool IsFirmwareTransfer(int type) {
-  return IsUsbTransfer(type) || type == lens::kTransferLensFirmware || type == lens::kTransferLensFirmwareSectors ||
-         type == lens::kTransferLensFirmware256;
-}
-
 class CliSession {
  public:
   CliSession(const CliContext& context, const SessionArgs& args, Mode mode)
@@ -301,8 +293,8 @@ class CliSession {
     bool anyTransfer = false;
     int usbTransferred = 0;  // place of the last complete transfer to the USB device
     for (const auto& t : ui_.Transfers()) {
-      if (IsFirmwareTransfer(t.transferType)) anyTransfer = true;
-      if (IsUsbTransfer(t.transferType) && t.result == lens::kTransferSuccess) usbTransferred = t.order;
+      if (lens::IsFirmwareTransfer(t.transferType)) anyTransfer = true;
+      if (lens::IsUsbTransfer(t.transferType) && t.result == lens::kTransferSuccess) usbTransferred = t.order;
     }
     bool usbInstalled = false;
     for (const auto& c : ui_.Checks()) {

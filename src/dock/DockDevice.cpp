@@ -107,9 +107,7 @@ void DockDevice::PollThread(const std::stop_token& stop) {
     const int status = answer.value_or(kStatusNoAnswer);
     if (status != previous) {
       lastStatus_.store(status);
-      const auto wParam = (static_cast<std::uintptr_t>(status & 0xFFFF) << 16) |
-                          static_cast<std::uintptr_t>(previous & 0xFFFF);
-      Post(WM_DOCK_STATUS, wParam);
+      Post(WM_DOCK_STATUS, DockStatusWord(status, previous));
     }
     // After the post, so that whoever sees the status settled finds its change queued.
     if (firstStatusOwed_.exchange(false)) WakeSink();

@@ -37,6 +37,18 @@ struct Event {
   std::intptr_t lParam = 0;
 };
 
+// WM_DOCK_STATUS carries the new status in the high half of its word, the previous in the low.
+inline constexpr int kStatusWordShift = 16;
+inline constexpr std::uintptr_t kStatusWordMask = 0xFFFF;
+constexpr std::uintptr_t DockStatusWord(int status, int previous) {
+  return ((static_cast<std::uintptr_t>(status) & kStatusWordMask) << kStatusWordShift) |
+         (static_cast<std::uintptr_t>(previous) & kStatusWordMask);
+}
+constexpr int NewDockStatus(std::uintptr_t word) {
+  return static_cast<int>((word >> kStatusWordShift) & kStatusWordMask);
+}
+constexpr int PreviousDockStatus(std::uintptr_t word) { return static_cast<int>(word & kStatusWordMask); }
+
 // Receives posted events; Post may be called from any thread and must not block long.
 class EventSink {
  public:

@@ -31,6 +31,13 @@ enum TransferType : int {
   kTransferResetMl = 19,
 };
 
+// The USB device's own firmware (dock or converter), and firmware of any device.
+constexpr bool IsUsbTransfer(int type) { return type == kTransferDockFirmware || type == kTransferConverterFirmware; }
+constexpr bool IsFirmwareTransfer(int type) {
+  return IsUsbTransfer(type) || type == kTransferLensFirmware || type == kTransferLensFirmwareSectors ||
+         type == kTransferLensFirmware256;
+}
+
 // Worker results.
 enum TransferResult : int {
   kTransferSuccess = 0,

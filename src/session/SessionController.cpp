@@ -48,7 +48,7 @@ void SessionController::HandleEvent(const Event& event) {
     case WM_DOCK_OPENED: OnDockOpened(event.wParam != 0); break;
     case WM_DOCK_ACCESS_DENIED: OnDockAccessDenied(); break;
     case WM_DOCK_STATUS:
-      OnDockStatus(static_cast<int>(event.wParam & 0xFFFF), static_cast<int>((event.wParam >> 16) & 0xFFFF));
+      OnDockStatus(PreviousDockStatus(event.wParam), NewDockStatus(event.wParam));
       break;
     case WM_DOCK_RESTARTED: OnDockRestarted(); break;
     case WM_CONVERTER_RESTARTED: OnConverterRestarted(); break;
